@@ -1,0 +1,97 @@
+# The Windows stub (build/bin/sfx.exe), its resources and the unit tests that
+# run under Wine through CTest's cross-compiling emulator (scripts/wine-run).
+
+enable_language(RC)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# Everything runs on a bare Windows (or Wine) with no DLL of ours beside it.
+set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                        _WIN32_WINNT=0x0601 WINVER=0x0601)
+# Small code: the stub is downloaded with every archive.
+add_compile_options(-ffunction-sections -fdata-sections)
+
+# Our own artwork, drawn by a script, never copied from anywhere.
+set(ART_DIR ${CMAKE_BINARY_DIR}/generated)
+add_custom_command(
+  OUTPUT ${ART_DIR}/app.ico ${ART_DIR}/logo.bmp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-art.py ${ART_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-art.py
+  COMMENT "Drawing the icon and the logo")
+add_custom_target(art DEPENDS ${ART_DIR}/app.ico ${ART_DIR}/logo.bmp)
+
+file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/*.rc)
+add_library(sfx_resources OBJECT ${RESOURCE_FILES})
+add_dependencies(sfx_resources art)
+target_include_directories(sfx_resources PRIVATE ${ART_DIR} ${CMAKE_SOURCE_DIR}/src/resources)
+set_source_files_properties(${RESOURCE_FILES} PROPERTIES
+  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.bmp;${CMAKE_SOURCE_DIR}/src/resources/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h")
+# windres reads the .rc as UTF-8 (#pragma code_page(65001) inside it).
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
+
+# All code but the entry point, so that tests link the same objects.
+file(GLOB_RECURSE CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/shell/main\\.cpp$")
+add_library(sfx_core STATIC ${CORE_SOURCES})
+target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+ostrel_warnings(sfx_core)
+target_link_libraries(sfx_core PUBLIC
+  comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 windowscodecs)
+
+add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/shell/main.cpp $<TARGET_OBJECTS:sfx_resources>)
+ostrel_warnings(sfx)
+target_link_libraries(sfx PRIVATE sfx_core)
+target_link_options(sfx PRIVATE -municode -mwindows
+                    $<$<NOT:$<CONFIG:Debug>>:-s> -Wl,--gc-sections)
+add_custom_command(TARGET sfx POST_BUILD
+  COMMAND stat -c "stub size: %s bytes (%n)" $<TARGET_FILE:sfx>
+  VERBATIM)
+
+# GoogleTest, cross-built from Debian's sources.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# One test program per subsystem folder under tests/unit, one CTest entry each.
+file(GLOB UNIT_AREAS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/unit/*)
+foreach(area_dir ${UNIT_AREAS})
+  if(NOT IS_DIRECTORY ${area_dir})
+    continue()
+  endif()
+  get_filename_component(area ${area_dir} NAME)
+  file(GLOB area_sources CONFIGURE_DEPENDS ${area_dir}/*.cpp)
+  if(NOT area_sources)
+    continue()
+  endif()
+  add_executable(unit_${area} ${area_sources} $<TARGET_OBJECTS:sfx_resources>)
+  ostrel_warnings(unit_${area})
+  target_include_directories(unit_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
+  target_link_libraries(unit_${area} PRIVATE sfx_core GTest::gtest_main)
+  add_test(NAME unit.${area} COMMAND unit_${area})
+  set_tests_properties(unit.${area} PROPERTIES TIMEOUT 300)
+endforeach()
+
+# Helper programs for the whole-program tests (tests/tools/<name>/*.cpp).
+file(GLOB TOOL_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/tools/*)
+foreach(tool_dir ${TOOL_DIRS})
+  if(NOT IS_DIRECTORY ${tool_dir})
+    continue()
+  endif()
+  get_filename_component(tool ${tool_dir} NAME)
+  file(GLOB tool_sources CONFIGURE_DEPENDS ${tool_dir}/*.cpp)
+  add_executable(${tool} ${tool_sources})
+  ostrel_warnings(${tool})
+  target_link_libraries(${tool} PRIVATE user32 shell32 ole32 uuid)
+  target_link_options(${tool} PRIVATE -municode)
+endforeach()
+
+# Whole-program tests: scripts under tests/e2e, run by CTest with the stub built.
+file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
+foreach(e2e ${E2E_TESTS})
+  get_filename_component(name ${e2e} NAME_WE)
+  add_test(NAME e2e.${name}
+           COMMAND ${Python3_EXECUTABLE} ${e2e} --build-dir ${CMAKE_BINARY_DIR}
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 600)
+endforeach()
