@@ -53,6 +53,9 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# Archives made at test time by real tools (Python zipfile, Info-ZIP, 7z, bsdtar).
+include(${CMAKE_SOURCE_DIR}/cmake/fixtures.cmake OPTIONAL)
+
 # One test program per subsystem folder under tests/unit, one CTest entry each.
 file(GLOB UNIT_AREAS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/unit/*)
 foreach(area_dir ${UNIT_AREAS})
@@ -70,6 +73,9 @@ foreach(area_dir ${UNIT_AREAS})
   target_link_libraries(unit_${area} PRIVATE sfx_core GTest::gtest_main)
   add_test(NAME unit.${area} COMMAND unit_${area})
   set_tests_properties(unit.${area} PROPERTIES TIMEOUT 300)
+  if(DEFINED UNIT_FIXTURES_${area})
+    set_tests_properties(unit.${area} PROPERTIES FIXTURES_REQUIRED "${UNIT_FIXTURES_${area}}")
+  endif()
 endforeach()
 
 # Helper programs for the whole-program tests (tests/tools/<name>/*.cpp).

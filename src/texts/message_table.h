@@ -1,0 +1,24 @@
+// Every user-visible text is fetched by number through LoadText and may be
+// replaced by a message block inside the module file (a translation keyed by
+// the CRC-32 of the text it replaces).
+#pragma once
+#include <cstddef>
+
+enum TranslateType : int { TEXT_STRING = 0, TEXT_DIALOG = 1, TEXT_OTHER = 2 };
+
+struct MessageTable {
+  wchar_t* blockText;  // lines separated by runs of form feeds; null without a block
+  size_t blockLength;
+  bool rtlLayout;
+};
+
+extern MessageTable messageTable;
+
+// Finds and loads the block in the given file, then decides the layout direction.
+void LoadMessageBlock(const wchar_t* path);
+// Frees the block (process end; tests).
+void FreeMessageBlock();
+// Writes the replacement of text into out (or a copy); text and out may be the same.
+void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, const wchar_t* context);
+// The text of a string-table number, translated; valid for eight further calls.
+const wchar_t* LoadText(unsigned number);
