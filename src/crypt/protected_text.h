@@ -1,29 +1,34 @@
-// A password kept in memory only in a protected (scrambled) form. Plain
-// copies handed out by GetText must be wiped by the caller with WipeBuffer.
+// A password kept in memory only in protected form: the whole 256-byte block
+// is encrypted with the system's in-process memory protection, or, where that
+// is missing, scrambled with a key bound to the process. Plain copies handed
+// out by GetText are wiped by their users with WipeBuffer once they served.
 #pragma once
 #include <cstddef>
 
 class ProtectedText {
  public:
+  static constexpr size_t kChars = 128;  // 127 characters and the terminator
+
   ProtectedText() = default;
   ~ProtectedText() { Clear(); }
-  ProtectedText(const ProtectedText&) = delete;
-  ProtectedText& operator=(const ProtectedText&) = delete;
+  // The protected form stays valid within the process, so a byte copy is fine.
+  ProtectedText(const ProtectedText&) = default;
+  ProtectedText& operator=(const ProtectedText&) = default;
 
-  // Stores text (null stores nothing: the store becomes empty and unset).
-  void SetText(const wchar_t* text);
-  // Writes the plain text into out (size in characters, terminator included);
-  // false when no text is stored.
-  bool GetText(wchar_t* out, size_t size) const;
-  // True when a text (possibly empty) is stored.
-  bool IsSet() const { return isSet; }
+  // An empty text (or null) leaves the store empty.
+  void SetText(const wchar_t* plain);
+  // Plain text into out (size in characters); empty when nothing is held.
+  void GetText(wchar_t* out, size_t size) const;
+  bool IsPresent() const { return present; }
   void Clear();
 
  private:
-  static constexpr size_t kCapacity = 128;  // characters, terminator included
-  wchar_t data[kCapacity] = {};
-  bool isSet = false;
+  wchar_t text[kChars] = {};
+  bool present = false;
 };
 
-// Overwrites a buffer with zeros in a way the compiler may not drop.
+// Fills bytes with zeros in a way the optimiser may not drop.
 void WipeBuffer(void* data, size_t bytes);
+// Protects or unprotects a buffer in place (its length is used rounded down to
+// 16 bytes by the system functions, whole by the fallback scramble).
+void ProtectBuffer(void* data, size_t bytes, bool protect);

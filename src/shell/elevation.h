@@ -1,0 +1,10 @@
+// Hand-off between an instance and the elevated copy of itself that it starts
+// when the destination needs administrator rights.
+#pragma once
+#include <windows.h>
+
+// Child side: copies the block from the other instance, acknowledges it and
+// publishes the other instance's command line. False when no block was found.
+bool ReceiveHandoff();
+// Parent side: starts the elevated copy; true when it was started.
+bool RelaunchElevated(HWND dialog, const wchar_t* destination);

@@ -1,0 +1,9 @@
+// The program's life: start-up before the start dialog, the dialog itself,
+// and shut-down with the choice of the exit code.
+#pragma once
+
+// Runs the whole program and returns the process exit code.
+int RunProgram();
+// Deletes the temporary extraction folder (the current folder) with all its
+// contents, when its name shows that this program made it.
+void RemoveTempFolder();

@@ -1,0 +1,21 @@
+// What the dialogs need loaded while they exist: the rich-edit libraries, OLE
+// and the common controls. Lives from before the message block is loaded
+// until the start dialog has closed.
+#pragma once
+#include <windows.h>
+
+class UiRuntime {
+ public:
+  UiRuntime();
+  ~UiRuntime();
+  UiRuntime(const UiRuntime&) = delete;
+  UiRuntime& operator=(const UiRuntime&) = delete;
+
+ private:
+  HMODULE richEdit1 = nullptr;
+  HMODULE richEdit2 = nullptr;
+};
+
+// Loads a system DLL from the system folder only, never from the folder of a
+// downloaded setup.exe (where anyone may have dropped a DLL of that name).
+HMODULE LoadSystemLibrary(const wchar_t* name);
