@@ -33,7 +33,7 @@ class DiskFile {
   // removed instead (CloseAndRemove). A close failure aborts through
   // CloseErrorAbort unless an abort is already unwinding the stack, in which
   // case it is ignored: a second exception would terminate the process.
-  virtual ~DiskFile();
+  virtual ~DiskFile() noexcept(false);
   DiskFile(const DiskFile&) = delete;
   DiskFile& operator=(const DiskFile&) = delete;
 
