@@ -1,0 +1,162 @@
+// Switches and the command-line variables: quoting, doubled quotes, the
+// silent-mode letters, the elevation switch and what "sfxpar" holds.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "shell/command_line.h"
+#include "shell/sfx_state.h"
+#include "shell/tokenizer.h"
+
+namespace {
+
+std::vector<std::wstring> Tokens(const wchar_t* line, size_t size = 1024) {
+  std::vector<std::wstring> tokens;
+  std::wstring buffer(size, L'?');
+  const wchar_t* p = line;
+  while ((p = NextToken(p, buffer.data(), size)) != nullptr) tokens.emplace_back(buffer.c_str());
+  return tokens;
+}
+
+TEST(NextToken, SplitsQuotesAndDoubledQuotes) {
+  struct Case {
+    const wchar_t* line;
+    std::vector<std::wstring> tokens;
+  } cases[] = {
+      {L"", {}},
+      {L" \t ", {}},
+      {L"a b\tc", {L"a", L"b", L"c"}},
+      {L"\"C:\\Program Files\\x.exe\" -s", {L"C:\\Program Files\\x.exe", L"-s"}},
+      {L"-d\"C:\\a b\"", {L"-dC:\\a b"}},
+      {L"\"-dC:\\a b\" next", {L"-dC:\\a b", L"next"}},
+      {L"\"-spa \"\"quoted\"\" b\"", {L"-spa \"quoted\" b"}},
+      {L"x\"\"y", {L"x\"y"}},       // doubled quote outside quotes: one quote, still unquoted
+      {L"\"open end", {L"open end"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
+}
+
+TEST(NextToken, CutsLongTokensAndConsumesTheRest) {
+  EXPECT_EQ(Tokens(L"abcdefgh ij", 4), (std::vector<std::wstring>{L"abc", L"ij"}));
+}
+
+void ResetSwitches() {
+  sfx.silentMode = 0;
+  sfx.silentSwitch = false;
+  sfx.elevatedInstance = false;
+  sfx.cmdDestPath[0] = 0;
+  sfx.cmdSetupParams[0] = 0;
+  cmdPassword.Clear();
+}
+
+TEST(ParseSwitches, Table) {
+  struct Case {
+    const wchar_t* line;
+    int silentMode;
+    bool silentSwitch;
+    bool elevated;
+    const wchar_t* dest;
+    const wchar_t* params;
+  } cases[] = {
+      {L"setup.exe", 0, false, false, L"", L""},
+      {L"setup.exe -s", 1, true, false, L"", L""},
+      {L"setup.exe /s", 1, true, false, L"", L""},
+      {L"setup.exe -s1", 1, true, false, L"", L""},
+      {L"setup.exe -s1xyz", 1, true, false, L"", L""},
+      {L"setup.exe -S2", 2, true, false, L"", L""},
+      {L"setup.exe -s3", 0, false, false, L"", L""},
+      {L"setup.exe -sx", 0, false, false, L"", L""},
+      {L"setup.exe -s2 -s1", 1, true, false, L"", L""},
+      {L"setup.exe -el", 0, false, true, L"", L""},
+      {L"setup.exe -EL", 0, false, true, L"", L""},
+      {L"setup.exe -el1", 0, false, false, L"", L""},
+      {L"-s", 0, false, false, L"", L""},  // the first token is the program's name
+      {L"setup.exe -d\"C:\\My Dir\"", 0, false, false, L"C:\\My Dir", L""},
+      {L"setup.exe \"-dC:\\My Dir\"", 0, false, false, L"C:\\My Dir", L""},
+      {L"setup.exe -dC:\\a -dD:\\b", 0, false, false, L"D:\\b", L""},
+      {L"setup.exe \"-sp/q \"\"x y\"\" z\"", 0, false, false, L"", L"/q \"x y\" z"},
+      {L"setup.exe -SPabc d", 0, false, false, L"", L"abc"},
+      {L"setup.exe plain -x -s", 1, true, false, L"", L""},
+  };
+  for (const Case& c : cases) {
+    ResetSwitches();
+    ParseSwitches(c.line);
+    EXPECT_EQ(sfx.silentMode, c.silentMode) << c.line;
+    EXPECT_EQ(sfx.silentSwitch, c.silentSwitch) << c.line;
+    EXPECT_EQ(sfx.elevatedInstance, c.elevated) << c.line;
+    EXPECT_STREQ(sfx.cmdDestPath, c.dest) << c.line;
+    EXPECT_STREQ(sfx.cmdSetupParams, c.params) << c.line;
+  }
+  ResetSwitches();
+}
+
+TEST(ParseSwitches, PasswordKeepsBlanksAndQuotes) {
+  ResetSwitches();
+  ParseSwitches(L"setup.exe \"-pse cret\"\"x\"");
+  wchar_t plain[128];
+  cmdPassword.GetText(plain, 128);
+  EXPECT_STREQ(plain, L"se cret\"x");
+  ParseSwitches(L"setup.exe -p");
+  cmdPassword.GetText(plain, 128);
+  EXPECT_STREQ(plain, L"");
+  EXPECT_FALSE(cmdPassword.IsPresent());
+  ResetSwitches();
+}
+
+TEST(ParseSwitches, DestinationIsCutToThePathBuffer) {
+  ResetSwitches();
+  std::wstring line = L"setup.exe -d" + std::wstring(1200, L'x');
+  ParseSwitches(line.c_str());
+  // The token buffer holds 1023 characters; two of them are the switch.
+  EXPECT_EQ(std::wcslen(sfx.cmdDestPath), 1021u);
+  ResetSwitches();
+}
+
+std::wstring Variable(const wchar_t* name, bool* exists) {
+  wchar_t value[4096];
+  SetLastError(0);
+  DWORD n = GetEnvironmentVariableW(name, value, 4096);
+  *exists = !(n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND);
+  return *exists ? std::wstring(value) : std::wstring();
+}
+
+TEST(PublishCommandLine, SfxcmdAndSfxpar) {
+  struct Case {
+    const wchar_t* line;
+    bool parSet;
+    const wchar_t* par;
+  } cases[] = {
+      {L"\"C:\\Program Files\\setup.exe\"   -s", true, L"-s"},
+      {L"setup.exe", true, L""},
+      {L"setup.exe \t -d\"C:\\x y\" -s2", true, L"-d\"C:\\x y\" -s2"},
+      {L"   ", false, L""},
+  };
+  for (const Case& c : cases) {
+    SetEnvironmentVariableW(L"sfxpar", nullptr);
+    PublishCommandLine(c.line);
+    bool exists = false;
+    EXPECT_EQ(Variable(L"sfxcmd", &exists), c.line);
+    std::wstring par = Variable(L"sfxpar", &exists);
+    EXPECT_EQ(exists, c.parSet) << c.line;
+    if (c.parSet) EXPECT_EQ(par, c.par) << c.line;
+  }
+}
+
+TEST(PublishRunVariables, NameAndStartTimeFormat) {
+  PublishRunVariables(L"C:\\dl\\setup.exe");
+  bool exists = false;
+  EXPECT_EQ(Variable(L"sfxname", &exists), L"C:\\dl\\setup.exe");
+  std::wstring time = Variable(L"sfxstime", &exists);
+  ASSERT_EQ(time.size(), 23u) << time;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  EXPECT_EQ(std::stoi(time.substr(0, 4)), now.wYear);
+  for (size_t dash : {4u, 7u, 10u, 13u, 16u, 19u}) EXPECT_EQ(time[dash], L'-') << time;
+  for (size_t i = 0; i < time.size(); i++) {
+    if (time[i] != L'-') EXPECT_TRUE(iswdigit(time[i])) << time;
+  }
+}
+
+}  // namespace

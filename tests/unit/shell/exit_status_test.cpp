@@ -1,0 +1,76 @@
+// Exit-code precedence, the driver-status mapping, and what each failure
+// operation records and whether it aborts.
+#include <gtest/gtest.h>
+
+#include "shell/exit_status.h"
+#include "shell/sfx_state.h"
+
+namespace {
+
+TEST(ExitStatusUpdate, PrecedenceRules) {
+  struct Case {
+    int before;
+    int recorded;
+    int after;
+  } cases[] = {
+      {0, 1, 1},     {3, 1, 3},     {1, 2, 2},   {0, 2, 2},     {3, 2, 3},
+      {3, 6, 6},     {2, 3, 3},     {6, 3, 3},   {5, 255, 5},   {0, 255, 255},
+      {1, 255, 1},   {255, 1, 255}, {9, 8, 8},   {255, 2, 255}, {2, 1, 2},
+  };
+  for (const Case& c : cases) {
+    ExitStatus status;
+    status.exitCode = c.before;
+    status.Update(c.recorded);
+    EXPECT_EQ(status.exitCode, c.after) << c.before << " then " << c.recorded;
+  }
+}
+
+TEST(MapStatusToExitCode, Table) {
+  struct Case {
+    int status;
+    int code;
+  } cases[] = {
+      {0, 0},  {1, 1},  {2, 3},  {3, 3},  {4, 8},   {5, 8},  {6, 8},  {7, 8},
+      {8, 8},  {9, 6},  {10, 7}, {11, 1}, {50, 5},  {51, 1}, {52, 9}, {80, 255},
+      {81, 1}, {82, 1}, {12, 1}, {-1, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapStatusToExitCode(c.status), c.code) << c.status;
+}
+
+// Without a dialog nothing is logged, so these show only codes and aborts.
+TEST(ExitStatusFailures, CodesAndAborts) {
+  struct Case {
+    const char* name;
+    int before;
+    void (*operation)();
+    int thrown;  // code carried by ZELT_EXIT, -1 when the run goes on
+    int after;
+  } cases[] = {
+      {"MemoryError", 3, [] { exitStatus.MemoryError(); }, -1, 8},
+      {"MemoryErrorAbort", 0, [] { exitStatus.MemoryErrorAbort(); }, 8, 8},
+      {"CloseErrorAbort", 1, [] { exitStatus.CloseErrorAbort(L"f"); }, 2, 2},
+      {"CloseErrorAbort after 3", 3, [] { exitStatus.CloseErrorAbort(L"f"); }, 2, 3},
+      {"SeekErrorAbort", 0, [] { exitStatus.SeekErrorAbort(L"f"); }, 2, 2},
+      {"OpenError", 3, [] { exitStatus.OpenError(nullptr, L"f"); }, -1, 6},
+      {"CreateError", 6, [] { exitStatus.CreateError(L"a", L"f"); }, -1, 9},
+      {"ReadError", 1, [] { exitStatus.ReadError(L"a", L"f"); }, -1, 2},
+      {"ReadErrorAbort", 5, [] { exitStatus.ReadErrorAbort(L"f"); }, 2, 5},
+      {"DamagedArchive", 2, [] { exitStatus.DamagedArchive(L"a"); }, -1, 3},
+      {"UnknownMethod", 0, [] { exitStatus.UnknownMethod(L"a", L"f"); }, -1, 2},
+      {"WriteErrorAbort", 9, [] { exitStatus.WriteErrorAbort(nullptr, L"f"); }, 5, 5},
+  };
+  for (const Case& c : cases) {
+    exitStatus.exitCode = c.before;
+    int thrown = -1;
+    try {
+      c.operation();
+    } catch (ZELT_EXIT code) {
+      thrown = code;
+    }
+    EXPECT_EQ(thrown, c.thrown) << c.name;
+    EXPECT_EQ(exitStatus.exitCode, c.after) << c.name;
+  }
+  exitStatus.exitCode = 0;
+}
+
+}  // namespace

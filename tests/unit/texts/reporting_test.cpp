@@ -1,0 +1,97 @@
+// The log, status line and progress bar of the start dialog, on a real
+// rich-edit control: error lines bold and dark red, normal lines plain,
+// nothing logged or counted after a stop, empty texts neither logged nor
+// counted.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "log_window.h"
+#include "shell/exit_status.h"
+#include "texts/reporting.h"
+
+namespace {
+
+TEST(Reporting, ErrorLinesAreBoldDarkRedAndCounted) {
+  LogWindow w;
+  AnnounceArchive(L"C:\\downloads\\setup.exe");
+  exitStatus.OpenError(nullptr, L"dir\\file.txt");
+  EXPECT_EQ(sfx.loggedCount, 1);  // the archive line is not counted
+  EXPECT_TRUE(sfx.logShown);
+  std::wstring text = w.LogText();
+  EXPECT_EQ(text, L"Estrazione da setup.exe\r\nImpossibile aprire dir\\file.txt\r\n") << text;
+
+  CHARFORMATW normal = w.FormatAt(0);
+  EXPECT_FALSE(normal.dwEffects & CFE_BOLD);
+  LONG errorStart = static_cast<LONG>(std::wstring(L"Estrazione da setup.exe\r\n").size()) - 1;
+  // Rich edit stores a line end as one character.
+  CHARFORMATW error = w.FormatAt(errorStart);
+  EXPECT_TRUE(error.dwEffects & CFE_BOLD);
+  EXPECT_FALSE(error.dwEffects & CFE_AUTOCOLOR);
+  EXPECT_EQ(error.crTextColor, COLORREF{0x0000A0});
+  exitStatus.exitCode = 0;
+}
+
+TEST(Reporting, NothingIsLoggedAfterAStop) {
+  LogWindow w;
+  exitStatus.CreateError(nullptr, L"a.txt");
+  sfx.stopRequested = true;
+  exitStatus.CreateError(nullptr, L"b.txt");
+  exitStatus.Report(MSG_CRC, nullptr, L"c.txt");
+  EXPECT_EQ(sfx.loggedCount, 1);
+  EXPECT_EQ(w.LogText(), L"Impossibile creare a.txt\r\n");
+  EXPECT_FALSE(ShowStatus(L"x"));
+  sfx.stopRequested = false;
+  exitStatus.exitCode = 0;
+}
+
+TEST(Reporting, EmptyTextsAreNeitherLoggedNorCounted) {
+  LogWindow w;
+  // 516 has no text in the string table: the seek failure records its code silently.
+  try {
+    exitStatus.SeekErrorAbort(L"f");
+  } catch (ZELT_EXIT) {
+  }
+  EXPECT_EQ(exitStatus.exitCode, 2);
+  EXPECT_EQ(sfx.loggedCount, 0);
+  EXPECT_FALSE(sfx.logShown);
+  exitStatus.Report(MSG_COUNT_ONLY);  // counts without a line
+  EXPECT_EQ(sfx.loggedCount, 1);
+  EXPECT_FALSE(sfx.logShown);
+  exitStatus.exitCode = 0;
+}
+
+TEST(Reporting, LongLinesAreCut) {
+  LogWindow w;
+  std::wstring name(3000, L'n');
+  exitStatus.Report(MSG_OPEN, nullptr, name.c_str());
+  std::wstring text = w.LogText();
+  // The log formatter writes at most 1023 characters and the line end.
+  EXPECT_EQ(text.size(), 1023u + 2u);
+  exitStatus.exitCode = 0;
+}
+
+TEST(Reporting, StatusLineAndProgress) {
+  LogWindow w;
+  EXPECT_TRUE(ShowStatus(L"a&b.txt"));
+  EXPECT_EQ(w.ItemText(IDC_START_STATUS), L"Estrazione di a&b.txt");
+  ShowProgress(50, 200);
+  EXPECT_EQ(SendDlgItemMessageW(w.window, IDC_START_PROGRESS, PBM_GETPOS, 0, 0), 25);
+}
+
+TEST(ProgressPercent, Table) {
+  struct Case {
+    uint32_t done;
+    uint32_t total;
+    uint32_t percent;
+  } cases[] = {
+      {0, 0, 0},          {50, 200, 25},         {300, 200, 100},   {2000000, 4000000, 50},
+      {200, 200, 100},    {1000000, 1000000, 100}, {4000000000u, 4000000000u, 100},
+      {1000001, 0, 0},    {1, 3, 33},            {3000000000u, 4000000000u, 75},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+  }
+}
+
+}  // namespace
