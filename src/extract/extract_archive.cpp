@@ -1,0 +1,46 @@
+// The run around the member loop: buffers, the volume sizes for the progress
+// total, locating the archive, and turning the outcome into one status.
+#include "extract/extract_archive.h"
+
+#include "extract/inflate_member.h"
+#include "platform/extract_options.h"
+#include "platform/win_handles.h"
+#include "shell/exit_status.h"
+#include "zip/archive_input.h"
+#include "zip/end_records.h"
+#include "zip/volumes.h"
+#include "zip/zip_reader.h"
+#include "zip/zip_status.h"
+
+int ExtractArchive() {
+  int status = AllocateInputBuffers();
+  if (status != ZR_OK) return status;
+  StartDecoderRun();
+  // Also when an abort passes: the archive is closed and the buffers freed.
+  ScopeExit cleanup([] {
+    DestroyArchiveFile();
+    EndDecoderRun();
+    FreeInputBuffers();
+  });
+  status = ProcessArchive();
+  return status == ZR_ISDIR || status <= 0 ? 0 : status;
+}
+
+int ProcessArchive() {
+  ZipReader& r = zipReader;
+  const wchar_t* archive = extractOptions.archivePath;
+  r.progressTotal += SumVolumeSizes(archive);
+  r.volumeBase = 0;
+  int status = LocateArchive();
+  if (status == ZR_NOZIP) exitStatus.OpenError(archive, archive);
+  if (status == ZR_ERR || status == ZR_BADERR) exitStatus.DamagedArchive(archive);
+  if (status != ZR_OK) {
+    DestroyArchiveFile();
+    return status;
+  }
+  SeekToOffset(static_cast<int64_t>(r.end.centralDirectoryOffset));
+  status = ExtractMembers();
+  if (status == ZR_ERR) exitStatus.DamagedArchive(extractOptions.archivePath);
+  DestroyArchiveFile();
+  return status;
+}

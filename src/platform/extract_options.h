@@ -1,0 +1,29 @@
+// The process-wide record of extraction settings: the archive to read, the
+// name masks that select members, and the overwrite, update and freshen modes.
+#pragma once
+
+#include "platform/paths.h"
+#include "platform/text_list.h"
+
+struct ExtractOptions {
+  wchar_t command[8] = {};                     // "X" for each extraction
+  wchar_t archivePath[kPathBufferChars] = {};  // the archive (the current volume of a split one)
+  TextList names;                              // masks; "*" selects everything
+  int overwriteMode = 0;                       // 0 ask, 1 overwrite all, 2 skip all
+  bool updateMode = false;                     // keep existing files as new as the member
+  bool freshenMode = false;                    // only replace files that already exist
+  int stampModified = 4;                       // time stamping modes of the three times
+  int stampCreated = 0;
+  int stampAccessed = 0;
+};
+
+extern ExtractOptions extractOptions;
+
+// Fills the record for one extraction of archive: command "X", the archive
+// path, one more "*" mask, all three time stamps on, the update and freshen
+// modes copied. overwriteMode is left as the user's earlier answers made it.
+void PrepareExtractOptions(const wchar_t* archive, bool updateMode, bool freshenMode);
+
+// 0 when the name is 2048 characters or longer or no mask matches; else the
+// 1-based position of the first mask that matches.
+int IsMemberSelected(const wchar_t* memberName);
