@@ -1,0 +1,33 @@
+// Reads an extended dialog template (DLGTEMPLATEEX) out of this module's
+// resources into plain values, so tests can compare every field of the
+// dialog and of each control with what the dialog code expects.
+#pragma once
+#include <windows.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TemplateControl {
+  DWORD exStyle = 0;
+  DWORD style = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  int id = 0;
+  std::wstring className;  // predefined ordinal classes are given their names
+  std::wstring text;       // an ordinal text (an image id) reads "#<n>"
+};
+
+struct DialogTemplate {
+  DWORD exStyle = 0;
+  DWORD style = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  std::wstring menu;
+  std::wstring windowClass;
+  std::wstring caption;
+  WORD pointSize = 0;
+  std::wstring typeface;
+  std::vector<TemplateControl> controls;
+};
+
+// Finds the RT_DIALOG resource of that name in the running module. Empty when
+// it is missing, not an extended template, or its data ends before a field.
+std::optional<DialogTemplate> ReadDialogTemplate(const wchar_t* name);

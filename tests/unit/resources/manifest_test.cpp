@@ -1,0 +1,54 @@
+// The manifest is resource 1 of type RT_MANIFEST, which the loader reads at
+// process start. Its content decides elevation, the controls' look and DPI
+// handling, so the settings are checked one by one, and the loader's
+// acceptance is checked through its effect on this process, which links the
+// same resources: comctl32.dll is redirected to version 6.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::string ManifestText() {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  if (!loaded) return {};
+  return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, found));
+}
+
+TEST(Manifest, DeclaresTheExpectedSettings) {
+  std::string text = ManifestText();
+  ASSERT_FALSE(text.empty());
+  struct Case {
+    const char* what;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"identity", R"(<assemblyIdentity type="win32" name="Ostrel SFX" version="1.0.0.0" processorArchitecture="*"/>)"},
+      {"description", "<description>Ostrel SFX module</description>"},
+      {"no elevation", R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"},
+      {"common controls", R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"},
+      {"common controls key", R"(processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*")"},
+      {"Vista", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"},
+      {"7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+      {"8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+      {"8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+      {"DPI", ">true</dpiAware>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(text.find(c.fragment), std::string::npos) << c.what;
+  }
+}
+
+TEST(Manifest, LoaderBindsCommonControlsVersion6) {
+  // Without the dependency the process's activation context has no
+  // redirection for comctl32.dll and the version 5 library is loaded.
+  ACTCTX_SECTION_KEYED_DATA redirection{};
+  redirection.cbSize = sizeof(redirection);
+  EXPECT_TRUE(FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
+                                       L"comctl32.dll", &redirection))
+      << "error " << GetLastError();
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The string table: every number the program asks for with LoadText must
+// load to exactly its Italian text (accents, quotes and line feeds
+// included), and nothing else may be in the table, because a text that
+// appears for an unused number would be offered to translators and an
+// unexpected empty text has its own meaning to the message block.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+const std::map<unsigned, std::wstring>& ExpectedTexts() {
+  static const std::map<unsigned, std::wstring> texts = {
+      {100, L"Seleziona la cartella di destinazione"},
+      {101, L"Estrazione di %s"},
+      {102, L"Salto di %s"},
+      {103, L"Fine dell'archivio inaspettata"},
+      {104, L"L'intestazione del file \"%s\" \u00e8 danneggiata"},
+      {105, L"Individuata intestazione danneggiata"},
+      {106, L"L'intestazione principale dell'archivio \u00e8 danneggiata"},
+      {110, L"L'intestazione del commento \u00e8 danneggiata"},
+      {111, L"Il commento dell'archivio \u00e8 danneggiato"},
+      {112, L"Memoria insufficente"},
+      {113, L"Metodo sconsociuto in %s"},
+      {114, L"Impossibile aprire %s"},
+      {120, L"Impossibile creare %s"},
+      {121, L"Impossibile creare la cartella %s"},
+      {122, L"Integrit\u00e0 fallita per il file cifrato %s. File danneggiato o Parola chiave errata."},
+      {123, L"Integrit\u00e0 fallita per %s"},
+      {124, L"Errore integrit\u00e0 per dati compressi in %s"},
+      {131, L"Errore di scrittura per il file %s. Probabile disco pieno"},
+      {132, L"Errore di lettura del file %s"},
+      {133, L"Errore chiusura file"},
+      {134, L"Il volume richiesto \u00e8 assente"},
+      {140, L"L'archivio o \u00e8 in un formato sconosciuto o \u00e8 danneggiato"},
+      {141, L"Estrazione da %s"},
+      {142, L"Volume seguente"},
+      {143, L"L'intestazione dell'archivio \u00e8 danneggiata"},
+      {144, L"&Chiudi"},
+      {150, L"Errore"},
+      {151, L"Sono stati riscontrati degli errori durante l'operazione.\nLeggi le informazioni riportate nella finestra per ottenere ulteriori dettagli"},
+      {152, L"bytes"},
+      {153, L"modificato il"},
+      {154, L"cartella non accessibile"},
+      {160, L"Alcuni file potrebbero non essere stati creati.\nChiudi tutte le applicazioni, riavvia Windows e riesegui questa installazione"},
+      {161, L"Alcuni file da installare sono danneggiati.\nRipreleva una nuova copia e ripeti l'installazione"},
+      {162, L"Tutti i file"},
+      {170, L"<ul><li>Premi il pulsante <b>Installa</b> per iniziare l'estrazione.</li><br><br>"},
+      {171, L"<ul><li>Premi il pulsante <b>Estrai</b> per iniziare l'estrazione.</li><br><br>"},
+      {172, L"<li>Il pulsante <b>Sfoglia</b> ti permette di selezionare la cartella"},
+      {173, L"di destinazione con l'ausilio di una visualizzazione a"},
+      {174, L"ramificazione. Puoi inoltre inserire il percorso manualmente.</li><br><br>"},
+      {175, L"<li>Se la cartella di destinazione non esiste verr&agrave;"},
+      {176, L"creata automaticamente prima dell'estrazione.</li></ul>"},
+      {180, L"L'archivio \u00e8 danneggiato"},
+      {185, L"Estrazione dei file nella cartella %s"},
+      {186, L"Estrazione dei file nella cartella temporanea"},
+      {190, L"Estrai"},
+      {191, L"Progresso estrazione"},
+      {195, L"La lunghezza totale tra il percorso ed il nome del file non deve superare i %d caratteri"},
+      {200, L"Metodo di cifratura sconoscito in %s"},
+      {201, L"La Parola chiave specificata \u00e8 errata."},
+      {210, L"Impossibile copiare %s in %s."},
+      {220, L"Impossibile creare il collegamento simbolico %s"},
+      {221, L"Impossibile creare il collegamento reale %s"},
+      {225, L"Deve eseguire questo archivio auto-estraente con i diritti di Amministratore"},
+      {230, L"Pausa"},
+      {231, L"Continua"},
+  };
+  return texts;
+}
+
+std::wstring LoadFromModule(unsigned number) {
+  wchar_t buffer[512] = {};  // the size LoadText uses
+  int length = LoadStringW(GetModuleHandleW(nullptr), number, buffer, 512);
+  return std::wstring(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+// Every number of the table is present in the string resources, by walking
+// the raw blocks of sixteen counted strings rather than trusting LoadStringW.
+BOOL CALLBACK CollectBlock(HMODULE module, LPCWSTR, LPWSTR name, LONG_PTR param) {
+  auto* numbers = reinterpret_cast<std::set<unsigned>*>(param);
+  unsigned block = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name));
+  HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(6) /* RT_STRING */);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const WORD* data = loaded ? static_cast<const WORD*>(LockResource(loaded)) : nullptr;
+  if (!data) return FALSE;
+  const WORD* end = data + SizeofResource(module, found) / sizeof(WORD);
+  for (unsigned i = 0; i < 16 && data < end; ++i) {
+    WORD length = *data++;
+    if (length) numbers->insert((block - 1) * 16 + i);
+    data += length;
+  }
+  return TRUE;
+}
+
+TEST(StringTable, EveryNumberLoadsItsExactText) {
+  for (const auto& [number, text] : ExpectedTexts()) {
+    SCOPED_TRACE(number);
+    std::wstring loaded = LoadFromModule(number);
+    EXPECT_EQ(loaded, text);
+    // LoadText copies into 512 characters; a longer text would be cut.
+    EXPECT_LT(loaded.size(), 512u);
+  }
+}
+
+TEST(StringTable, HoldsNoOtherNumbers) {
+  std::set<unsigned> present;
+  ASSERT_TRUE(EnumResourceNamesW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(6) /* RT_STRING */,
+                                 CollectBlock, reinterpret_cast<LONG_PTR>(&present)));
+  std::set<unsigned> expected;
+  for (const auto& entry : ExpectedTexts()) expected.insert(entry.first);
+  EXPECT_EQ(present, expected);
+}
+
+// These numbers are asked for by the program but deliberately have no text:
+// only a message block can supply one.
+TEST(StringTable, NumbersLeftToTheMessageBlockAreEmpty) {
+  for (unsigned number : {516u, 523u, 835u, 1030u, 1110u, 1135u, 1136u, 1137u}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(LoadFromModule(number), L"");
+  }
+}
+
+}  // namespace
