@@ -4,3 +4,14 @@
 #include <windows.h>
 
 INT_PTR CALLBACK StartDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Prepares the extraction options and runs ExtractAndRecord; catches what escapes.
+void RunExtraction(HWND window, const wchar_t* archivePath);
+// Clears the reader state, runs the extraction driver and records the exit
+// code of its status. Returns the driver status.
+int ExtractAndRecord();
+// The ending after an exception escaped the extraction.
+void AbortAfterFatalError(HWND window);
+// Folder picker; true when a folder was chosen (path: 2048 characters).
+bool BrowseForFolder(HWND owner, const wchar_t* title, wchar_t* path);
+// File-system autocomplete for the combo's edit field.
+void EnablePathAutoComplete(HWND combo);

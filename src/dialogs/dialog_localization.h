@@ -1,0 +1,13 @@
+// Run-time localization of every dialog from the message block: caption and
+// control texts translated, an optional per-dialog scale, right-to-left layout.
+#pragma once
+#include <windows.h>
+
+// Called first by every dialog procedure with its resource name. Never
+// consumes a message (always false).
+bool DialogCommonHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                         const wchar_t* dialogName);
+// Translates and rescales one dialog; the context is its resource name.
+void LocalizeDialog(HWND window, const wchar_t* context);
+// Reads the dialog's scale entry ("x*y" percentages); true when it is to be rescaled.
+bool DialogScale(const wchar_t* context, int* xPercent, int* yPercent);
