@@ -140,7 +140,9 @@ TEST(PublishCommandLine, SfxcmdAndSfxpar) {
     EXPECT_EQ(Variable(L"sfxcmd", &exists), c.line);
     std::wstring par = Variable(L"sfxpar", &exists);
     EXPECT_EQ(exists, c.parSet) << c.line;
-    if (c.parSet) EXPECT_EQ(par, c.par) << c.line;
+    if (c.parSet) {
+      EXPECT_EQ(par, c.par) << c.line;
+    }
   }
 }
 
@@ -155,7 +157,9 @@ TEST(PublishRunVariables, NameAndStartTimeFormat) {
   EXPECT_EQ(std::stoi(time.substr(0, 4)), now.wYear);
   for (size_t dash : {4u, 7u, 10u, 13u, 16u, 19u}) EXPECT_EQ(time[dash], L'-') << time;
   for (size_t i = 0; i < time.size(); i++) {
-    if (time[i] != L'-') EXPECT_TRUE(iswdigit(time[i])) << time;
+    if (time[i] != L'-') {
+      EXPECT_TRUE(iswdigit(time[i])) << time;
+    }
   }
 }
 

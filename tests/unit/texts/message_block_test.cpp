@@ -64,7 +64,7 @@ class MessageBlockTest : public ::testing::Test {
   std::string path;
 };
 
-const std::string kMarker = "**messages***";
+const std::string kMarker = "***messages***";
 
 TEST_F(MessageBlockTest, EightBitMarkerAcrossWindowBoundaries) {
   // The first window holds 8192 bytes; the next starts 16 bytes before its end.

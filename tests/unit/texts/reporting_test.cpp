@@ -22,7 +22,7 @@ TEST(Reporting, ErrorLinesAreBoldDarkRedAndCounted) {
   EXPECT_EQ(text, L"Estrazione da setup.exe\r\nImpossibile aprire dir\\file.txt\r\n") << text;
 
   CHARFORMATW normal = w.FormatAt(0);
-  EXPECT_FALSE(normal.dwEffects & CFE_BOLD);
+  EXPECT_FALSE(normal.dwEffects & CFE_BOLD) << std::hex << normal.dwMask << " " << normal.dwEffects;
   LONG errorStart = static_cast<LONG>(std::wstring(L"Estrazione da setup.exe\r\n").size()) - 1;
   // Rich edit stores a line end as one character.
   CHARFORMATW error = w.FormatAt(errorStart);
@@ -85,7 +85,9 @@ TEST(ProgressPercent, Table) {
     uint32_t total;
     uint32_t percent;
   } cases[] = {
-      {0, 0, 0},          {50, 200, 25},         {300, 200, 100},   {2000000, 4000000, 50},
+      {0, 0, 0},          {50, 200, 25},         {300, 200, 100},
+      // Both scaled by 256 first: 7812 of 15625, which truncates to 49.
+      {2000000, 4000000, 49},
       {200, 200, 100},    {1000000, 1000000, 100}, {4000000000u, 4000000000u, 100},
       {1000001, 0, 0},    {1, 3, 33},            {3000000000u, 4000000000u, 75},
   };

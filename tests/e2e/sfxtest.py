@@ -1,0 +1,97 @@
+"""Helpers for whole-program tests: pack a setup.exe, run it under Wine,
+compare extracted trees."""
+import argparse
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.path.join(ROOT, "build")
+
+
+def parse_build_dir():
+    """Takes --build-dir off the command line (CTest passes it)."""
+    global BUILD
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--build-dir", default=BUILD)
+    args, rest = parser.parse_known_args()
+    BUILD = os.path.abspath(args.build_dir)
+    sys.argv[1:] = rest
+
+
+def stub_path():
+    return os.path.join(BUILD, "bin", "sfx.exe")
+
+
+def windows_path(path):
+    """Wine maps the Unix root to drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_wine(exe, *args, timeout=120):
+    env = dict(os.environ, OSTREL_BUILD_DIR=BUILD)
+    proc = subprocess.run([os.path.join(ROOT, "scripts", "wine-run"), exe, *args],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout, env=env)
+    return proc.returncode, proc.stdout.decode("utf-8", "replace")
+
+
+def pack(payload, out, script=None, stored=False, relative=False):
+    cmd = [sys.executable, os.path.join(ROOT, "scripts", "pack-sfx.py"), "--stub", stub_path(),
+           "--payload", payload, "--out", out]
+    if script is not None:
+        script_file = out + ".script.txt"
+        with open(script_file, "w", encoding="utf-8") as f:
+            f.write(script)
+        cmd += ["--script", script_file]
+    if stored:
+        cmd.append("--stored")
+    if relative:
+        cmd.append("--relative-offsets")
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+
+
+def append_to_stub(archive, out):
+    with open(out, "wb") as f, open(stub_path(), "rb") as s, open(archive, "rb") as a:
+        f.write(s.read())
+        f.write(a.read())
+
+
+def tree(root):
+    """Relative paths of every file and folder below root, folders with '/'."""
+    entries = set()
+    for folder, dirs, files in os.walk(root):
+        rel = os.path.relpath(folder, root)
+        if rel != ".":
+            entries.add(rel.replace(os.sep, "/") + "/")
+        for name in files:
+            entries.add(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+    return entries
+
+
+def assert_same_tree(test, expected_root, actual_root):
+    test.assertEqual(tree(actual_root), tree(expected_root))
+    for entry in tree(expected_root):
+        if entry.endswith("/"):
+            continue
+        test.assertTrue(filecmp.cmp(os.path.join(expected_root, entry), os.path.join(actual_root, entry),
+                                    shallow=False), entry)
+
+
+class SfxTestCase(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="ostrel-e2e-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+
+def main():
+    parse_build_dir()
+    unittest.main(verbosity=2)
