@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "expected_dialogs.h"
 
@@ -25,28 +27,26 @@ class DialogWindowTest : public testing::TestWithParam<ExpectedDialog> {
   }
 };
 
-struct WindowGuard {
-  HWND window;
-  ~WindowGuard() {
-    if (window) DestroyWindow(window);
-  }
+struct WindowDestroyer {
+  void operator()(HWND window) const { DestroyWindow(window); }
 };
+using WindowGuard = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
 
 TEST_P(DialogWindowTest, LiveControlsMatchInOrder) {
   const ExpectedDialog& want = GetParam();
-  WindowGuard dialog{CreateDialogParamW(GetModuleHandleW(nullptr), want.name, nullptr,
-                                        PassiveDialogProc, 0)};
-  ASSERT_NE(dialog.window, nullptr) << "error " << GetLastError();
+  WindowGuard dialog(
+      CreateDialogParamW(GetModuleHandleW(nullptr), want.name, nullptr, PassiveDialogProc, 0));
+  ASSERT_NE(dialog, nullptr) << "error " << GetLastError();
 
   wchar_t text[1024];
-  GetWindowTextW(dialog.window, text, 1024);
+  GetWindowTextW(dialog.get(), text, 1024);
   EXPECT_STREQ(text, want.caption);
   // The system adds WS_CLIPSIBLINGS to every top-level window.
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(dialog.window, GWL_STYLE)) & ~WS_CLIPSIBLINGS & 0xFFFF0000u,
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(dialog.get(), GWL_STYLE)) & ~WS_CLIPSIBLINGS & 0xFFFF0000u,
             want.style & 0xFFFF0000u);
 
   // Children come in creation order, which is also the tab order.
-  HWND child = GetWindow(dialog.window, GW_CHILD);
+  HWND child = GetWindow(dialog.get(), GW_CHILD);
   for (size_t i = 0; i < want.controls.size(); ++i) {
     const ExpectedControl& w = want.controls[i];
     SCOPED_TRACE("control #" + std::to_string(i) + " id " + std::to_string(w.id));
