@@ -63,8 +63,9 @@ void CopyWithBackslashes(const wchar_t* src, wchar_t* dest, size_t size);
 // destination folder: drops everything up to the last "\..\" (either
 // separator), then repeatedly skips drive prefixes, \\server\share\ prefixes
 // and leading runs of separators and dots; a bare ".." becomes empty.
-// Returns a pointer into storedName; when dest is given, the result is also
-// copied there (cut to kPathBufferChars; dest may overlap storedName).
+// Returns a pointer into storedName; when dest is given (a buffer of
+// kPathBufferChars), the result is also copied there, cut to fit; dest may
+// overlap storedName, which the returned pointer then no longer describes.
 const wchar_t* SafeRelativePart(const wchar_t* storedName, wchar_t* dest = nullptr);
 
 // --- Drives, roots, full and long paths (Win32) ---------------------------
@@ -82,5 +83,6 @@ void MakeFullPath(const wchar_t* path, wchar_t* dest, size_t size);
 // Builds "\\?\" + full path ("\\?\UNC\..." for network paths), resolving a
 // relative path against the current folder (a leading ".\" skipped, nothing
 // else resolved). False, with dest not to be used, when the path is empty,
-// the current folder cannot be read, or the result does not fit.
+// the current folder cannot be read, or the result does not fit. dest must not
+// overlap path.
 bool ToLongPath(const wchar_t* path, wchar_t* dest, size_t size);
