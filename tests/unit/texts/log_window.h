@@ -20,6 +20,8 @@ class LogWindow {
                              nullptr, nullptr, nullptr);
     Child(L"STATIC", IDC_START_STATUS, 0);
     Child(L"RichEdit20W", IDC_START_TEXT, ES_MULTILINE | ES_READONLY);
+    // As in the dialog: a regular-weight font (the system default is bold).
+    SendMessageW(Log(), WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
     Child(PROGRESS_CLASSW, IDC_START_PROGRESS, 0);
     sfx.progressWindow = sfx.ownerWindow = window;
     sfx.logShown = false;
