@@ -1,0 +1,191 @@
+// sfx-driver: runs a program and drives its dialogs for the whole-program
+// tests, the way a user would with the mouse.
+//
+//   sfx-driver <program> [arguments...] -- <step> [<step>...]
+//
+// Steps, carried out in order (each wait is bounded by 30 s):
+//   wait:<caption>      wait for a visible dialog of the process with that caption
+//                       and make it the current window
+//   hidden:<caption>    the same for a dialog that may be hidden
+//   text:<id>           print "text <id>: <control text>" of the current window
+//   caption             print "caption: <text>" of the current window
+//   enabled:<id>        print "enabled <id>: 0|1"
+//   set:<id>=<text>     set a control's text
+//   click:<id>          press a button of the current window
+//   box[:<id>]          wait for a message box of the process, print "box: <text>"
+//                       and "boxcaption: <caption>", press button <id> (default IDOK)
+//   sleep:<ms>          wait
+//   exit                wait for the process to end, print "exit: <code>"
+//   kill                end the process
+// Failures print "error: ..." and end with exit code 2. The program's own
+// exit code is printed in full (32 bits), which Wine's exit status cannot carry.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+DWORD processId;
+HANDLE process;
+HWND current;
+
+struct Search {
+  const wchar_t* caption;
+  bool visibleOnly;
+  bool messageBox;
+  HWND found;
+};
+
+bool IsMessageBox(HWND window) {
+  // A message box's text is a static control with the id 0xFFFF.
+  return GetDlgItem(window, 0xFFFF) != nullptr;
+}
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != processId) return TRUE;
+  wchar_t cls[64];
+  GetClassNameW(window, cls, 64);
+  if (std::wcscmp(cls, L"#32770") != 0) return TRUE;
+  if (search->visibleOnly && !IsWindowVisible(window)) return TRUE;
+  if (search->messageBox != IsMessageBox(window)) return TRUE;
+  if (search->caption != nullptr) {
+    wchar_t caption[512];
+    GetWindowTextW(window, caption, 512);
+    if (std::wcscmp(caption, search->caption) != 0) return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+HWND WaitForDialog(const wchar_t* caption, bool visibleOnly, bool messageBox) {
+  for (int i = 0; i < 3000; i++) {
+    Search search = {caption, visibleOnly, messageBox, nullptr};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    if (WaitForSingleObject(process, 10) == WAIT_OBJECT_0) return nullptr;
+  }
+  return nullptr;
+}
+
+void Print(const wchar_t* label, const std::wstring& text) {
+  // UTF-8 on stdout, line ends escaped so that one value stays one line.
+  std::wstring escaped;
+  for (wchar_t c : text) {
+    if (c == L'\n') {
+      escaped += L"\\n";
+    } else if (c != L'\r') {
+      escaped += c;
+    }
+  }
+  std::wstring line = std::wstring(label) + L": " + escaped + L"\n";
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
+  std::fputs(utf8.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::wstring ControlText(HWND window, int id) {
+  wchar_t text[8192] = {};
+  HWND control = GetDlgItem(window, id);
+  if (control != nullptr) {
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &got);
+  }
+  return text;
+}
+
+[[noreturn]] void Fail(const std::wstring& what) {
+  Print(L"error", what);
+  if (process != nullptr) TerminateProcess(process, 254);
+  std::exit(2);
+}
+
+std::wstring QuoteArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring quoted = L"\"";
+  for (wchar_t c : arg) {
+    if (c == L'"') quoted += L'"';  // the stub reads two quotes as one
+    quoted += c;
+  }
+  return quoted + L"\"";
+}
+
+void RunStep(const std::wstring& step) {
+  size_t colon = step.find(L':');
+  std::wstring verb = step.substr(0, colon);
+  std::wstring arg = colon == std::wstring::npos ? L"" : step.substr(colon + 1);
+  if (verb == L"wait" || verb == L"hidden") {
+    current = WaitForDialog(arg.c_str(), verb == L"wait", false);
+    if (current == nullptr) Fail(L"no dialog " + arg);
+  } else if (verb == L"text") {
+    Print((L"text " + arg).c_str(), ControlText(current, std::stoi(arg)));
+  } else if (verb == L"caption") {
+    wchar_t caption[512];
+    GetWindowTextW(current, caption, 512);
+    Print(L"caption", caption);
+  } else if (verb == L"enabled") {
+    Print((L"enabled " + arg).c_str(),
+          IsWindowEnabled(GetDlgItem(current, std::stoi(arg))) ? L"1" : L"0");
+  } else if (verb == L"set") {
+    size_t eq = arg.find(L'=');
+    SetDlgItemTextW(current, std::stoi(arg.substr(0, eq)), arg.substr(eq + 1).c_str());
+  } else if (verb == L"click") {
+    HWND button = GetDlgItem(current, std::stoi(arg));
+    if (button == nullptr) Fail(L"no control " + arg);
+    PostMessageW(button, BM_CLICK, 0, 0);
+  } else if (verb == L"box") {
+    HWND box = WaitForDialog(nullptr, true, true);
+    if (box == nullptr) Fail(L"no message box");
+    wchar_t caption[512];
+    GetWindowTextW(box, caption, 512);
+    Print(L"box", ControlText(box, 0xFFFF));
+    Print(L"boxcaption", caption);
+    int id = arg.empty() ? IDOK : std::stoi(arg);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  } else if (verb == L"sleep") {
+    Sleep(static_cast<DWORD>(std::stoi(arg)));
+  } else if (verb == L"exit") {
+    if (WaitForSingleObject(process, 60000) != WAIT_OBJECT_0) Fail(L"the program did not end");
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    Print(L"exit", std::to_wstring(code));
+  } else if (verb == L"kill") {
+    TerminateProcess(process, 254);
+  } else {
+    Fail(L"unknown step " + step);
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  int separator = 1;
+  while (separator < argc && std::wcscmp(argv[separator], L"--") != 0) separator++;
+  if (separator < 2) {
+    std::fputs("usage: sfx-driver <program> [arguments...] -- <step>...\n", stderr);
+    return 2;
+  }
+  std::wstring commandLine = QuoteArgument(argv[1]);
+  for (int i = 2; i < separator; i++) commandLine += L" " + QuoteArgument(argv[i]);
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info)) {
+    Fail(L"cannot start " + commandLine);
+  }
+  CloseHandle(info.hThread);
+  process = info.hProcess;
+  processId = info.dwProcessId;
+  for (int i = separator + 1; i < argc; i++) RunStep(argv[i]);
+  CloseHandle(process);
+  return 0;
+}
