@@ -1,11 +1,15 @@
 // The text pane of the start and licence dialogs: a child window laid over a
-// placeholder control, showing a long text. The placeholder itself shows the
-// text as plain text when no richer view is available.
+// placeholder control that hosts the system's web browser control and shows
+// a long text in it as an HTML document. Without a usable browser the text
+// is stripped to plain text and shown in the placeholder itself.
 #pragma once
 #include <windows.h>
 
 struct IWebBrowser2;
 class HtmlHostSite;
+
+// The window class of pane windows.
+inline constexpr wchar_t kHtmlPaneClass[] = L"ZeltHtmlClassName";
 
 class HtmlPane {
  public:
@@ -14,13 +18,16 @@ class HtmlPane {
   HWND placeholder = nullptr;  // the dialog control whose place the pane takes
   HtmlHostSite* site = nullptr;
   IWebBrowser2* browser = nullptr;
-  const wchar_t* text = nullptr;  // not owned
+  const wchar_t* text = nullptr;  // not owned; set only while ShowText runs
   int dpiPercent = 0;             // 100 x horizontal DPI / 96
 
-  // Shows text over (or, as plain text, in) the placeholder control.
+  // Hides the placeholder, lays the pane window over it (one pixel in from
+  // the left, two narrower) and shows the text there, or as plain text in
+  // the placeholder when the browser cannot show it. The caller keeps
+  // ownership of the text and may free it on return.
   void ShowText(HMODULE moduleHandle, HWND placeholderControl, const wchar_t* shownText);
-  // Destroys the pane window, if any.
+  // Destroys the pane window, if any, uncovering the placeholder's place.
   void CloseWindow();
-  // Releases the browser control and its site.
+  // Releases the browser control and its site (at the end of the run).
   void ReleaseBrowser();
 };

@@ -1,7 +1,13 @@
-// Remembered destination paths in the registry (HKEY_CURRENT_USER).
+// Remembered destination paths in the registry (HKEY_CURRENT_USER), one value
+// per default destination, used only when the script holds SavePath.
 #pragma once
+#include <cstddef>
 
-// Stores the destination under the script's value name when SavePath is on.
+// The value name of a default destination: ':', '\' and '/' become '%'.
+void MakeRegistryValueName(const wchar_t* path, wchar_t* out, size_t size);
+// Stores the destination under the value name of sfx.script.defaultDestination;
+// nothing without SavePath or a default destination.
 void SaveDestinationPath(const wchar_t* path);
-// Reads a remembered path into out (2048 characters); false when none.
-bool LoadSavedDestinationPath(wchar_t* out, unsigned size);
+// Replaces the default destination in path (size characters) by the one
+// remembered for it; true when one was found. Nothing without SavePath.
+bool LoadSavedDestinationPath(wchar_t* path, size_t size);
