@@ -15,6 +15,8 @@
 //   box[:<id>]          wait for a message box of the process, print "box: <text>"
 //                       and "boxcaption: <caption>", press button <id> (default IDOK)
 //   sleep:<ms>          wait
+//   touch:<path>        create an empty file (a signal to the test script)
+//   waitfile:<path>     wait until a file exists (the test script's answer)
 //   exit                wait for the process to end, print "exit: <code>"
 //   kill                end the process
 // Failures print "error: ..." and end with exit code 2. The program's own
@@ -150,6 +152,16 @@ void RunStep(const std::wstring& step) {
     Print(L"boxcaption", caption);
     int id = arg.empty() ? IDOK : std::stoi(arg);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  } else if (verb == L"touch") {
+    HANDLE file = CreateFileW(arg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) Fail(L"cannot create " + arg);
+    CloseHandle(file);
+  } else if (verb == L"waitfile") {
+    int i = 0;
+    while (GetFileAttributesW(arg.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (++i > 3000) Fail(L"no file " + arg);
+      Sleep(10);
+    }
   } else if (verb == L"sleep") {
     Sleep(static_cast<DWORD>(std::stoi(arg)));
   } else if (verb == L"exit") {
