@@ -95,3 +95,18 @@ class SfxTestCase(unittest.TestCase):
 def main():
     parse_build_dir()
     unittest.main(verbosity=2)
+
+
+def drive(exe, args, steps, timeout=180):
+    """Runs exe with args under sfx-driver and returns {label: [values]} of
+    what the steps printed (text <id>, box, boxcaption, caption, exit...)."""
+    driver = os.path.join(BUILD, "bin", "sfx-driver.exe")
+    code, output = run_wine(driver, exe, *args, "--", *steps, timeout=timeout)
+    results = {}
+    for line in output.splitlines():
+        label, sep, value = line.partition(": ")
+        if sep:
+            results.setdefault(label, []).append(value)
+    if code != 0 or "error" in results:
+        raise AssertionError("sfx-driver failed (%d):\n%s" % (code, output))
+    return results

@@ -10,6 +10,8 @@
 //   text:<id>           print "text <id>: <control text>" of the current window
 //   caption             print "caption: <text>" of the current window
 //   enabled:<id>        print "enabled <id>: 0|1"
+//   layout              print "client: <w>x<h>" of the current window's client
+//                       area and "rtl: 0|1" for its right-to-left layout
 //   set:<id>=<text>     set a control's text
 //   click:<id>          press a button of the current window
 //   box[:<id>]          wait for a message box of the process, print "box: <text>"
@@ -133,6 +135,12 @@ void RunStep(const std::wstring& step) {
     wchar_t caption[512];
     GetWindowTextW(current, caption, 512);
     Print(L"caption", caption);
+  } else if (verb == L"layout") {
+    RECT client;
+    GetClientRect(current, &client);
+    Print(L"client", std::to_wstring(client.right) + L"x" + std::to_wstring(client.bottom));
+    bool rtl = (GetWindowLongW(current, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    Print(L"rtl", rtl ? L"1" : L"0");
   } else if (verb == L"enabled") {
     Print((L"enabled " + arg).c_str(),
           IsWindowEnabled(GetDlgItem(current, std::stoi(arg))) ? L"1" : L"0");

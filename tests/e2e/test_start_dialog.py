@@ -1,0 +1,137 @@
+"""The start dialog driven like a user would: captions and button texts,
+Install into a chosen folder, Pause and Cancel, a damaged member keeping the
+dialog open with the summary box, a destination that cannot be made, and a
+message block that translates, rescales and mirrors the dialog."""
+import os
+import subprocess
+import zlib
+
+import sfxtest
+
+CAPTION = "Archivio auto-estraente Ostrel"
+IDOK, IDCANCEL = 1, 2
+STATUS, PATH, BROWSE, PROGRESS_LABEL = 101, 102, 103, 107
+
+
+def flip_byte_in(exe, marker):
+    """Damages the stored data of the member whose content starts with marker."""
+    with open(exe, "r+b") as f:
+        data = f.read()
+        at = data.index(marker)
+        f.seek(at + 3)
+        f.write(bytes([data[at + 3] ^ 0xFF]))
+
+
+class StartDialog(sfxtest.SfxTestCase):
+    def setUp(self):
+        super().setUp()
+        self.payload = self.path("payload")
+        os.makedirs(os.path.join(self.payload, "sub"))
+        with open(os.path.join(self.payload, "a.txt"), "wb") as f:
+            f.write(b"GOOD-MEMBER " * 1000)
+        with open(os.path.join(self.payload, "sub", "b.txt"), "wb") as f:
+            f.write(b"SECOND-MEMBER " * 1000)
+
+    def test_texts_without_setup_line_and_cancel_before_start(self):
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, stored=True)
+        out = self.path("never")
+        r = sfxtest.drive(exe, ["-d" + sfxtest.windows_path(out)],
+                          ["wait:" + CAPTION, "caption", "text:%d" % IDOK, "text:%d" % PROGRESS_LABEL,
+                           "text:%d" % PATH, "click:%d" % IDCANCEL, "exit"])
+        self.assertEqual(r["caption"], [CAPTION])
+        self.assertEqual(r["text 1"], ["Estrai"])
+        self.assertEqual(r["text 107"], ["Progresso estrazione"])
+        self.assertEqual(r["text 102"], [sfxtest.windows_path(out)])
+        self.assertEqual(r["exit"], ["255"])
+        self.assertFalse(os.path.exists(out))
+
+    def test_install_into_a_chosen_folder(self):
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe)
+        out = self.path("chosen folder")
+        r = sfxtest.drive(exe, [], ["wait:" + CAPTION, "set:%d=%s" % (PATH, sfxtest.windows_path(out)),
+                                    "click:%d" % IDOK, "exit"])
+        self.assertEqual(r["exit"], ["0"])
+        sfxtest.assert_same_tree(self, self.payload, out)
+
+    def test_damaged_member_keeps_the_dialog_with_the_summary(self):
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, stored=True)
+        flip_byte_in(exe, b"SECOND-MEMBER")
+        out = self.path("out")
+        r = sfxtest.drive(exe, ["-s2", "-d" + sfxtest.windows_path(out)],
+                          ["box", "wait:" + CAPTION, "text:%d" % IDOK, "click:%d" % IDOK, "exit"])
+        self.assertEqual(r["box"], ["Alcuni file da installare sono danneggiati.\\n"
+                                    "Ripreleva una nuova copia e ripeti l'installazione"])
+        self.assertEqual(r["boxcaption"], ["Errore"])
+        self.assertEqual(r["text 1"], ["&Chiudi"])
+        self.assertEqual(r["exit"], ["3"])
+        # The good member is there; the damaged one is not left behind.
+        self.assertTrue(os.path.exists(os.path.join(out, "a.txt")))
+        self.assertFalse(os.path.exists(os.path.join(out, "sub", "b.txt")))
+
+    def test_destination_that_cannot_be_made(self):
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, stored=True)
+        blocker = self.path("a-file")
+        open(blocker, "w").close()
+        dest = sfxtest.windows_path(blocker)
+        r = sfxtest.drive(exe, ["-d" + dest], ["wait:" + CAPTION, "click:%d" % IDOK, "box", "exit"])
+        self.assertEqual(r["box"], ['"%s"\\ncartella non accessibile' % dest])
+        self.assertEqual(r["exit"], ["1"])
+
+    def test_pause_continue_and_cancel_while_paused(self):
+        big = os.path.join(self.payload, "big.bin")
+        with open(big, "wb") as f:
+            f.write(os.urandom(150 * 1024 * 1024))
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, stored=True)
+        out = self.path("out")
+        r = sfxtest.drive(exe, ["-d" + sfxtest.windows_path(out)],
+                          ["wait:" + CAPTION, "click:%d" % IDOK, "sleep:300", "text:%d" % IDOK,
+                           "click:%d" % IDOK, "sleep:300", "text:%d" % IDOK, "click:%d" % IDOK,
+                           "sleep:300", "text:%d" % IDOK, "click:%d" % IDCANCEL, "exit"])
+        self.assertEqual(r["text 1"], ["Pausa", "Continua", "Pausa"])
+        self.assertEqual(r["exit"], ["255"])
+
+    def test_message_block_translates_scales_and_mirrors(self):
+        def key(type_letter, context, text):
+            return "%08x" % zlib.crc32((type_letter + context + text).encode("cp1252"))
+
+        block = "\r\n".join([
+            "***messages***",
+            '%s="Self-extracting archive"' % key("$", "STARTDLG", CAPTION),
+            '%s="&Browse..."' % key("$", "STARTDLG", "S&foglia..."),
+            '%s="Extract"' % key("s", "", "Estrai"),
+            '%s="150*150"' % key("$", "STARTDLG", ""),
+            '%s="RTL"' % key("$", "LTR", "LTR"),
+            ""])
+        archive = self.path("a.zip")
+        subprocess.run(["zip", "-q", "-r", archive, "."], cwd=self.payload, check=True)
+        exe = self.path("setup.exe")
+        with open(exe, "wb") as f, open(sfxtest.stub_path(), "rb") as s, open(archive, "rb") as a:
+            f.write(s.read())
+            f.write(block.encode("cp1252"))
+            f.write(a.read())
+        r = sfxtest.drive(exe, [], ["wait:Self-extracting archive", "text:%d" % BROWSE, "text:%d" % IDOK,
+                                    "layout", "click:%d" % IDCANCEL, "exit"])
+        self.assertEqual(r["text 103"], ["&Browse..."])
+        self.assertEqual(r["text 1"], ["Extract"])
+        # Client size and every control grow by half; the layout is mirrored.
+        width, height = (int(v) for v in r["client"][0].split("x"))
+        self.assertEqual(r["rtl"], ["1"])
+        plain = sfxtest.drive(self.unscaled_setup(), [], ["wait:" + CAPTION, "layout", "click:2", "exit"])
+        base_w, base_h = (int(v) for v in plain["client"][0].split("x"))
+        self.assertAlmostEqual(width, base_w * 1.5, delta=2)
+        self.assertAlmostEqual(height, base_h * 1.5, delta=2)
+        self.assertEqual(r["exit"], ["255"])
+
+    def unscaled_setup(self):
+        exe = self.path("plain.exe")
+        sfxtest.pack(self.payload, exe, stored=True)
+        return exe
+
+
+if __name__ == "__main__":
+    sfxtest.main()
