@@ -1,0 +1,38 @@
+// Differential fuzzing against zlib for Deflate: whenever zlib decodes the
+// input as a complete raw stream, this decoder must decode it too, to the
+// same bytes. (Where zlib refuses, this decoder may legitimately differ:
+// it accepts distances before the member's start and incomplete distance
+// codes.)
+#include <zlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "fuzz_io.h"
+#include "inflate/inflate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr size_t kLimit = size_t{1} << 22;
+  std::vector<uint8_t> expected;
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return 0;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  unsigned char chunk[16384];
+  int rc;
+  do {
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    rc = inflate(&z, Z_NO_FLUSH);
+    expected.insert(expected.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+  } while (rc == Z_OK && expected.size() < kLimit);
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return 0;
+
+  static auto state = std::make_unique<Inflater>();
+  ResetInflater(*state);
+  FuzzIo io(data, size, true);
+  if (Inflate(*state, io, false) != kInflateOk || io.output != expected) std::abort();
+  return 0;
+}
