@@ -1,0 +1,83 @@
+// The container side of the browser control in a text pane: one
+// reference-counted object that is the control's client site, in-place site,
+// in-place frame and ambient-property dispatch. The pane offers no menus,
+// borders, undo or scripting, so most slots say E_NOTIMPL; the ones the
+// control needs to activate in place inside the pane window answer.
+#pragma once
+#include <windows.h>
+#include <ole2.h>
+#include <oleidl.h>
+
+// COM objects are never deleted through an interface pointer (Release frees
+// them), so the interfaces have no virtual destructor by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class HtmlHostSite final : public IOleClientSite,
+                           public IOleInPlaceSite,
+                           public IOleInPlaceFrame,
+                           public IDispatch {
+ public:
+  // The count starts at 1: the maker holds the first reference.
+  explicit HtmlHostSite(HWND hostWindow) noexcept;
+
+  // IUnknown, shared by the four interfaces. IID_IUnknown gives the
+  // IOleClientSite pointer, the identity of the object.
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) noexcept override;
+  STDMETHODIMP_(ULONG) AddRef() noexcept override;
+  // At 0 the control, if still held, is released and the site freed.
+  STDMETHODIMP_(ULONG) Release() noexcept override;
+
+  // IOleClientSite
+  STDMETHODIMP SaveObject() noexcept override;
+  STDMETHODIMP GetMoniker(DWORD assign, DWORD whichMoniker, IMoniker** moniker) noexcept override;
+  STDMETHODIMP GetContainer(IOleContainer** container) noexcept override;
+  STDMETHODIMP ShowObject() noexcept override;
+  STDMETHODIMP OnShowWindow(BOOL show) noexcept override;
+  STDMETHODIMP RequestNewObjectLayout() noexcept override;
+
+  // IOleWindow, the base of both IOleInPlaceSite and IOleInPlaceFrame.
+  STDMETHODIMP GetWindow(HWND* window) noexcept override;
+  STDMETHODIMP ContextSensitiveHelp(BOOL enterMode) noexcept override;
+
+  // IOleInPlaceSite
+  STDMETHODIMP CanInPlaceActivate() noexcept override;
+  STDMETHODIMP OnInPlaceActivate() noexcept override;
+  STDMETHODIMP OnUIActivate() noexcept override;
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
+                                LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO frameInfo) noexcept override;
+  STDMETHODIMP Scroll(SIZE extent) noexcept override;
+  STDMETHODIMP OnUIDeactivate(BOOL undoable) noexcept override;
+  STDMETHODIMP OnInPlaceDeactivate() noexcept override;
+  STDMETHODIMP DiscardUndoState() noexcept override;
+  STDMETHODIMP DeactivateAndUndo() noexcept override;
+  STDMETHODIMP OnPosRectChange(LPCRECT position) noexcept override;
+
+  // IOleInPlaceUIWindow and IOleInPlaceFrame
+  STDMETHODIMP GetBorder(LPRECT border) noexcept override;
+  STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS widths) noexcept override;
+  STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS widths) noexcept override;
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject* object, LPCOLESTR name) noexcept override;
+  STDMETHODIMP InsertMenus(HMENU menu, LPOLEMENUGROUPWIDTHS widths) noexcept override;
+  STDMETHODIMP SetMenu(HMENU menu, HOLEMENU shared, HWND activeObject) noexcept override;
+  STDMETHODIMP RemoveMenus(HMENU menu) noexcept override;
+  STDMETHODIMP SetStatusText(LPCOLESTR text) noexcept override;
+  STDMETHODIMP EnableModeless(BOOL enable) noexcept override;
+  STDMETHODIMP TranslateAccelerator(LPMSG message, WORD id) noexcept override;
+
+  // IDispatch: no ambient properties; every name is unknown.
+  STDMETHODIMP GetTypeInfoCount(UINT* count) noexcept override;
+  STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) noexcept override;
+  STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT nameCount, LCID locale,
+                             DISPID* ids) noexcept override;
+  STDMETHODIMP Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                      VARIANT* result, EXCEPINFO* exception, UINT* argError) noexcept override;
+
+  HWND hostWindow;              // the pane window the control lives in
+  IUnknown* control = nullptr;  // the hosted control, one reference, or none
+  RECT position = {0, 0, 0, 0};  // handed to DoVerb
+
+ private:
+  ~HtmlHostSite();  // only Release frees the site
+  LONG refCount = 1;
+};
+#pragma GCC diagnostic pop

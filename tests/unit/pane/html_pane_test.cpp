@@ -1,0 +1,232 @@
+// The pane in the program's own dialogs. This Wine has no HTML engine, so the
+// browser control never yields a document and what shows is the fallback:
+// the placeholder control with the text stripped of markup. The pane window
+// is still made, over the placeholder, and the message log takes its place
+// at the first line.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+#include <richedit.h>
+
+#include <string>
+
+#include "pane/html_pane.h"
+#include "resources/resource_ids.h"
+#include "shell/sfx_state.h"
+#include "texts/reporting.h"
+
+namespace {
+
+class OleEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    richEdit = LoadLibraryW(L"riched20.dll");
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+  void TearDown() override {
+    if (richEdit != nullptr) FreeLibrary(richEdit);
+    OleUninitialize();
+  }
+  HMODULE richEdit = nullptr;
+};
+testing::Environment* const oleEnvironment = testing::AddGlobalTestEnvironment(new OleEnvironment);
+
+INT_PTR CALLBACK TrivialDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// One of the module's dialogs with a pane, both gone at scope end.
+class PaneDialog {
+ public:
+  PaneDialog(const wchar_t* dialogName, int placeholderId) {
+    dialog = CreateDialogParamW(GetModuleHandleW(nullptr), dialogName, nullptr, TrivialDialogProc, 0);
+    placeholder = GetDlgItem(dialog, placeholderId);
+    pane.dpiPercent = 100;
+  }
+  ~PaneDialog() {
+    DestroyWindow(dialog);
+    pane.ReleaseBrowser();
+  }
+  PaneDialog(const PaneDialog&) = delete;
+  PaneDialog& operator=(const PaneDialog&) = delete;
+
+  void Show(const wchar_t* text) { pane.ShowText(GetModuleHandleW(nullptr), placeholder, text); }
+
+  std::wstring PlaceholderText() const {
+    wchar_t text[4096] = {};
+    GetWindowTextW(placeholder, text, 4096);
+    return text;
+  }
+  // The placeholder's rectangle in the dialog's client coordinates.
+  RECT PlaceholderArea() const {
+    RECT area;
+    GetWindowRect(placeholder, &area);
+    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+  }
+
+  HWND dialog = nullptr;
+  HWND placeholder = nullptr;
+  HtmlPane pane;
+};
+
+// Records where pane windows are created, whatever happens to them later.
+class CreationWatch {
+ public:
+  CreationWatch() {
+    current = this;
+    hook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+  }
+  ~CreationWatch() {
+    UnhookWindowsHookEx(hook);
+    current = nullptr;
+  }
+  CreationWatch(const CreationWatch&) = delete;
+  CreationWatch& operator=(const CreationWatch&) = delete;
+
+  int created = 0;
+  CREATESTRUCTW last = {};
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && current != nullptr) {
+      wchar_t name[64] = {};
+      GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+      if (std::wstring(name) == kHtmlPaneClass) {
+        current->created++;
+        current->last = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline CreationWatch* current = nullptr;
+  HHOOK hook = nullptr;
+};
+
+struct FallbackCase {
+  const wchar_t* dialog;
+  int placeholder;
+  const wchar_t* text;
+  const wchar_t* shown;
+};
+
+TEST(HtmlPane, WithoutAnEngineTheTextShowsPlainInThePlaceholder) {
+  const FallbackCase cases[] = {
+      {L"STARTDLG", IDC_START_TEXT, L"<p>Benvenuto in <b>Ostrel</b></p>Premi &quot;Installa&quot;.",
+       L"Benvenuto in Ostrel\r\n\r\nPremi Installa."},
+      {L"STARTDLG", IDC_START_TEXT, L"uno  due\r\ntre", L"uno due\r\ntre"},
+      {L"LICENSEDLG", IDC_LICENCE_TEXT, L"Licenza<br>d'uso</b>", L"Licenza\r\nd'uso"},
+  };
+  for (const auto& c : cases) {
+    PaneDialog d(c.dialog, c.placeholder);
+    ASSERT_NE(d.placeholder, nullptr) << c.dialog;
+    std::wstring text = c.text;  // the caller's copy, freed right after
+    d.Show(text.data());
+    text.assign(text.size(), L'#');
+
+    // Rich edit keeps a line end as a single CR; compare without line ends.
+    std::wstring shown = d.PlaceholderText();
+    std::wstring expected = c.shown;
+    if (c.placeholder == IDC_START_TEXT) {
+      for (std::wstring* s : {&shown, &expected}) {
+        std::wstring flat;
+        for (wchar_t ch : *s) flat += (ch == L'\r' || ch == L'\n') ? L'|' : ch;
+        *s = flat;
+      }
+      size_t at;
+      while ((at = expected.find(L"||")) != std::wstring::npos) expected.replace(at, 2, L"|");
+      while ((at = shown.find(L"||")) != std::wstring::npos) shown.replace(at, 2, L"|");
+    }
+    EXPECT_EQ(shown, expected) << c.text;
+    EXPECT_TRUE(IsWindowVisible(d.placeholder)) << c.text;
+    // The pane window exists as a child of the dialog but shows nothing.
+    ASSERT_NE(d.pane.window, nullptr);
+    EXPECT_EQ(GetParent(d.pane.window), d.dialog);
+    RECT paneRect;
+    GetWindowRect(d.pane.window, &paneRect);
+    EXPECT_TRUE(!IsWindowVisible(d.pane.window) || IsRectEmpty(&paneRect)) << c.text;
+  }
+}
+
+TEST(HtmlPane, PaneWindowIsLaidOverThePlaceholder) {
+  PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+  CreationWatch watch;
+  d.Show(L"testo");
+  ASSERT_EQ(watch.created, 1);
+  RECT area = d.PlaceholderArea();
+  // One pixel to the right of the placeholder and two narrower: inside its
+  // frame on both sides. Same top and height.
+  EXPECT_EQ(watch.last.x, area.left + 1);
+  EXPECT_EQ(watch.last.y, area.top);
+  EXPECT_EQ(watch.last.cx, area.right - area.left - 2);
+  EXPECT_EQ(watch.last.cy, area.bottom - area.top);
+  EXPECT_EQ(watch.last.hwndParent, d.dialog);
+  EXPECT_EQ(static_cast<DWORD>(watch.last.style), static_cast<DWORD>(WS_CHILD));
+  EXPECT_EQ(watch.last.dwExStyle, 0u);
+
+  wchar_t className[64] = {};
+  GetClassNameW(d.pane.window, className, 64);
+  EXPECT_STREQ(className, kHtmlPaneClass);
+  RECT now;
+  GetWindowRect(d.pane.window, &now);
+  MapWindowPoints(HWND_DESKTOP, d.dialog, reinterpret_cast<POINT*>(&now), 2);
+  if (d.pane.browser != nullptr) {
+    // A control without a document: the pane was moved out of sight.
+    EXPECT_TRUE(IsRectEmpty(&now));
+    EXPECT_EQ(now.left, 0);
+    EXPECT_EQ(now.top, 0);
+  } else {
+    EXPECT_EQ(now.left, area.left + 1);
+    EXPECT_EQ(now.right, area.right - 1);
+    EXPECT_FALSE(IsWindowVisible(d.pane.window));
+  }
+}
+
+TEST(HtmlPane, ShowingAgainReplacesTheWindowAndReleaseEmptiesThePane) {
+  PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+  d.Show(L"primo</b>");
+  HWND first = d.pane.window;
+  d.Show(L"secondo</b>");
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_TRUE(IsWindow(d.pane.window));
+  EXPECT_EQ(d.PlaceholderText(), L"secondo");
+  EXPECT_EQ(d.pane.text, nullptr);  // the caller's text is not kept
+
+  d.pane.ReleaseBrowser();
+  EXPECT_EQ(d.pane.browser, nullptr);
+  EXPECT_EQ(d.pane.site, nullptr);
+  d.pane.ReleaseBrowser();  // twice is harmless
+
+  // A window that died with its dialog leaves no handle behind.
+  DestroyWindow(d.dialog);
+  EXPECT_EQ(d.pane.window, nullptr);
+  d.pane.CloseWindow();
+}
+
+TEST(HtmlPane, TheLogTakesOverAtTheFirstMessage) {
+  PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+  sfx.progressWindow = d.dialog;
+  sfx.startPane = &d.pane;
+  sfx.logShown = false;
+  d.Show(L"<p>Testo dello script</p>");
+  HWND paneWindow = d.pane.window;
+  ASSERT_TRUE(IsWindow(paneWindow));
+
+  AppendLog(true, L"Impossibile creare a.txt");
+  EXPECT_FALSE(IsWindow(paneWindow));
+  EXPECT_EQ(d.pane.window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(d.placeholder));
+  // The script text is gone: the log starts with the message.
+  EXPECT_EQ(d.PlaceholderText().rfind(L"Impossibile creare a.txt", 0), 0u) << d.PlaceholderText();
+  EXPECT_EQ(d.PlaceholderText().find(L"Testo"), std::wstring::npos);
+
+  sfx.progressWindow = nullptr;
+  sfx.startPane = nullptr;
+  sfx.logShown = false;
+}
+
+}  // namespace
