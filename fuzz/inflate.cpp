@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.stopAfter = b.stopAfter = stopAfter == 7 ? -1 : stopAfter;
   const int ra = Inflate(*fast, a, deflate64);
   const int rb = InflatePlain(*plain, b, deflate64);
+  // Fixed trees live for a run; one input is one run here.
+  ReleaseFixedTables(*fast);
+  ReleaseFixedTables(*plain);
   if (ra < kInflateOk || ra > kInflateNoMemory) std::abort();
   if (ra != rb || a.crc != b.crc || a.flushes != b.flushes) std::abort();
   return 0;

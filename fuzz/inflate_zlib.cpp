@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto state = std::make_unique<Inflater>();
   ResetInflater(*state);
   FuzzIo io(data, size, true);
-  if (Inflate(*state, io, false) != kInflateOk || io.output != expected) std::abort();
+  const int result = Inflate(*state, io, false);
+  ReleaseFixedTables(*state);  // fixed trees live for a run; one input is one run here
+  if (result != kInflateOk || io.output != expected) std::abort();
   return 0;
 }
