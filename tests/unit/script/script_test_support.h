@@ -104,15 +104,16 @@ inline std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
-// The start dialog built from the module's template by a procedure that
-// handles nothing: the script writes to its caption and path field.
+// A dialog built from one of the module's templates (the start dialog unless
+// named) by a procedure that handles nothing: the script writes to its
+// caption and path field.
 class StartDialog {
  public:
-  StartDialog() {
+  explicit StartDialog(const wchar_t* templateName = L"STARTDLG") {
     LoadLibraryW(L"riched20.dll");
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    window_ = CreateDialogParamW(GetModuleHandleW(nullptr), L"STARTDLG", nullptr, PassiveProc, 0);
+    window_ = CreateDialogParamW(GetModuleHandleW(nullptr), templateName, nullptr, PassiveProc, 0);
   }
   ~StartDialog() {
     if (window_ != nullptr) DestroyWindow(window_);
