@@ -15,6 +15,13 @@ bool Is8BitMarker(const uint8_t* p) {
   return p[0] == '*' && p[1] == '*' && std::memcmp(p + 2, kMarkerTail, kMarkerTailLength) == 0;
 }
 
+bool IsStopSignature(const uint8_t* p) {
+  for (size_t i = 0; i < sizeof(kStopSignatureComplement); i++) {
+    if (static_cast<uint8_t>(~p[i]) != kStopSignatureComplement[i]) return false;
+  }
+  return true;
+}
+
 uint16_t Unit(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool IsUtf16Marker(const uint8_t* p) {
@@ -38,7 +45,7 @@ MarkerSearch FindBlockMarker(const uint8_t* window, size_t n, size_t* offset) {
       *offset = p;
       return MarkerSearch::FoundUtf16;
     }
-    if (std::memcmp(window + p, kStopSignature, sizeof(kStopSignature)) == 0) {
+    if (IsStopSignature(window + p)) {
       return MarkerSearch::Stop;
     }
   }

@@ -7,9 +7,10 @@
 
 enum class MarkerSearch { NotFound, Found8Bit, FoundUtf16, Stop };
 
-// Bytes of the signature that opens an archive of another format: meeting it
-// ends the search, since a block is never stored behind such data.
-inline constexpr uint8_t kStopSignature[6] = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C};
+// The signature that opens an archive of another format (37 7A BC AF 27 1C):
+// meeting it ends the search, since a block is never stored behind such data.
+// It is kept complemented, so that the program's own file never holds it.
+inline constexpr uint8_t kStopSignatureComplement[6] = {0xC8, 0x85, 0x43, 0x50, 0xD8, 0xE3};
 
 // Tests every offset p from 0 to n - 16 of one window; on a find, *offset is p.
 MarkerSearch FindBlockMarker(const uint8_t* window, size_t n, size_t* offset);

@@ -64,7 +64,14 @@ class MessageBlockTest : public ::testing::Test {
   std::string path;
 };
 
-const std::string kMarker = "***messages***";
+// Built at run time, so that this program's own file holds neither.
+const std::string kMarker = std::string(3, '*') + "messages" + std::string(3, '*');
+
+std::string StopSignature() {
+  std::string stop;
+  for (uint8_t b : kStopSignatureComplement) stop.push_back(static_cast<char>(~b));
+  return stop;
+}
 
 TEST_F(MessageBlockTest, EightBitMarkerAcrossWindowBoundaries) {
   // The first window holds 8192 bytes; the next starts 16 bytes before its end.
@@ -81,7 +88,7 @@ TEST_F(MessageBlockTest, Utf16MarkerAtOddOffset) {
 }
 
 TEST_F(MessageBlockTest, StopSignatureEndsTheSearch) {
-  std::string stop = "\x37\x7a\xbc\xaf\x27\x1c";
+  std::string stop = StopSignature();
   Load("abc" + stop + std::string(100, 'z') + kMarker + "\n" + kKeyErrore + "=\"Fehler\"\n");
   EXPECT_EQ(messageTable.blockText, nullptr);
   EXPECT_EQ(Lookup(L"Errore"), L"Errore");
@@ -141,6 +148,22 @@ TEST(MessageBlockParser, UnescapeTurnsLineEndsIntoFormFeeds) {
   wchar_t text[] = L"a\r\nb\\nc\\\\d\\e\\";
   size_t length = UnescapeBlock(text, wcslen(text));
   EXPECT_EQ(std::wstring(text, length), std::wstring(L"a\f\fb\nc\\d\\e\\"));
+}
+
+// The program's own file is searched: holding the stop signature as data
+// would hide every block placed after it.
+TEST(MessageBlockParser, OwnFileDoesNotHoldTheStopSignature) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  FILE* f = std::fopen(self, "rb");
+  ASSERT_NE(f, nullptr);
+  std::string bytes;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) bytes.append(chunk, n);
+  std::fclose(f);
+  EXPECT_EQ(bytes.find(StopSignature()), std::string::npos);
+  EXPECT_EQ(bytes.find(kMarker), std::string::npos);
 }
 
 TEST(MessageBlockParser, NoMarkerWithoutBlockFile) {
