@@ -6,6 +6,7 @@
 #include "platform/extract_options.h"
 #include "platform/win_handles.h"
 #include "shell/exit_status.h"
+#include "texts/reporting.h"
 #include "zip/archive_input.h"
 #include "zip/end_records.h"
 #include "zip/volumes.h"
@@ -40,7 +41,9 @@ int ProcessArchive() {
   }
   SeekToOffset(static_cast<int64_t>(r.end.centralDirectoryOffset));
   status = ExtractMembers();
-  if (status == ZR_ERR) exitStatus.DamagedArchive(extractOptions.archivePath);
+  // A member cut short by Cancel fails its check: that is the user's stop,
+  // not a damaged archive, and must not turn the user break into code 3.
+  if (status == ZR_ERR && !IsStopRequested()) exitStatus.DamagedArchive(extractOptions.archivePath);
   DestroyArchiveFile();
   return status;
 }
