@@ -43,8 +43,8 @@ class HtmlHostSite final : public IOleClientSite,
   STDMETHODIMP CanInPlaceActivate() noexcept override;
   STDMETHODIMP OnInPlaceActivate() noexcept override;
   STDMETHODIMP OnUIActivate() noexcept override;
-  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
-                                LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO frameInfo) noexcept override;
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT positionRect,
+                                LPRECT clip, LPOLEINPLACEFRAMEINFO frameInfo) noexcept override;
   STDMETHODIMP Scroll(SIZE extent) noexcept override;
   STDMETHODIMP OnUIDeactivate(BOOL undoable) noexcept override;
   STDMETHODIMP OnInPlaceDeactivate() noexcept override;

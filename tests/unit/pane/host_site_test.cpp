@@ -171,7 +171,9 @@ TEST(HostSite, AnswersOfTheOtherSlots) {
   ITypeInfo* typeInfo = nullptr;
   const SlotCase cases[] = {
       {"SaveObject", [](HtmlHostSite* s) { return s->SaveObject(); }, E_NOTIMPL},
-      {"GetMoniker", [&](HtmlHostSite* s) { return s->GetMoniker(OLEGETMONIKER_ONLYIFTHERE, OLEWHICHMK_OBJFULL, &moniker); }, E_NOTIMPL},
+      {"GetMoniker",
+       [&](HtmlHostSite* s) { return s->GetMoniker(OLEGETMONIKER_ONLYIFTHERE, OLEWHICHMK_OBJFULL, &moniker); },
+       E_NOTIMPL},
       {"GetContainer", [&](HtmlHostSite* s) { return s->GetContainer(&container); }, E_NOINTERFACE},
       {"ShowObject", [](HtmlHostSite* s) { return s->ShowObject(); }, S_OK},
       {"OnShowWindow", [](HtmlHostSite* s) { return s->OnShowWindow(TRUE); }, S_OK},
@@ -200,7 +202,8 @@ TEST(HostSite, AnswersOfTheOtherSlots) {
       {"GetTypeInfo", [&](HtmlHostSite* s) { return s->GetTypeInfo(0, 0, &typeInfo); }, E_NOTIMPL},
       {"Invoke", [](HtmlHostSite* s) {
          DISPPARAMS none = {};
-         return s->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, nullptr, nullptr, nullptr);
+         return s->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, nullptr, nullptr,
+                          nullptr);
        }, DISP_E_MEMBERNOTFOUND},
   };
   for (const auto& c : cases) EXPECT_EQ(c.call(site), c.result) << c.name;

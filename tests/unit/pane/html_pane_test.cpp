@@ -56,9 +56,18 @@ class PaneDialog {
 
   void Show(const wchar_t* text) { pane.ShowText(GetModuleHandleW(nullptr), placeholder, text); }
 
+  // The placeholder's text with CR LF line ends (rich edit keeps a bare CR).
   std::wstring PlaceholderText() const {
     wchar_t text[4096] = {};
-    GetWindowTextW(placeholder, text, 4096);
+    wchar_t className[64] = {};
+    GetClassNameW(placeholder, className, 64);
+    if (std::wstring(className) == L"RichEdit20W") {
+      GETTEXTEX request = {sizeof(text), GT_USECRLF, 1200, nullptr, nullptr};
+      SendMessageW(placeholder, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request),
+                   reinterpret_cast<LPARAM>(text));
+    } else {
+      GetWindowTextW(placeholder, text, 4096);
+    }
     return text;
   }
   // The placeholder's rectangle in the dialog's client coordinates.
@@ -90,6 +99,8 @@ class CreationWatch {
 
   int created = 0;
   CREATESTRUCTW last = {};
+  HWND hiddenCheck = nullptr;             // a window whose visibility to note
+  bool checkedWasVisible = true;
 
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
@@ -99,6 +110,7 @@ class CreationWatch {
       if (std::wstring(name) == kHtmlPaneClass) {
         current->created++;
         current->last = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+        current->checkedWasVisible = IsWindowVisible(current->hiddenCheck) != FALSE;
       }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -128,20 +140,7 @@ TEST(HtmlPane, WithoutAnEngineTheTextShowsPlainInThePlaceholder) {
     d.Show(text.data());
     text.assign(text.size(), L'#');
 
-    // Rich edit keeps a line end as a single CR; compare without line ends.
-    std::wstring shown = d.PlaceholderText();
-    std::wstring expected = c.shown;
-    if (c.placeholder == IDC_START_TEXT) {
-      for (std::wstring* s : {&shown, &expected}) {
-        std::wstring flat;
-        for (wchar_t ch : *s) flat += (ch == L'\r' || ch == L'\n') ? L'|' : ch;
-        *s = flat;
-      }
-      size_t at;
-      while ((at = expected.find(L"||")) != std::wstring::npos) expected.replace(at, 2, L"|");
-      while ((at = shown.find(L"||")) != std::wstring::npos) shown.replace(at, 2, L"|");
-    }
-    EXPECT_EQ(shown, expected) << c.text;
+    EXPECT_EQ(d.PlaceholderText(), c.shown) << c.text;
     EXPECT_TRUE(IsWindowVisible(d.placeholder)) << c.text;
     // The pane window exists as a child of the dialog but shows nothing.
     ASSERT_NE(d.pane.window, nullptr);
@@ -155,8 +154,11 @@ TEST(HtmlPane, WithoutAnEngineTheTextShowsPlainInThePlaceholder) {
 TEST(HtmlPane, PaneWindowIsLaidOverThePlaceholder) {
   PaneDialog d(L"STARTDLG", IDC_START_TEXT);
   CreationWatch watch;
+  watch.hiddenCheck = d.placeholder;
+  ASSERT_TRUE(IsWindowVisible(d.placeholder));
   d.Show(L"testo");
   ASSERT_EQ(watch.created, 1);
+  EXPECT_FALSE(watch.checkedWasVisible) << "placeholder still shown under the pane";
   RECT area = d.PlaceholderArea();
   // One pixel to the right of the placeholder and two narrower: inside its
   // frame on both sides. Same top and height.

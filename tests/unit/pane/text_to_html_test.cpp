@@ -1,6 +1,7 @@
-// The conversions of the text panes, with the locale comparison the program
-// uses: which texts count as HTML, the document given to the browser, and
-// the plain text of the fallback control.
+// The conversions of the text panes: which texts count as HTML, the document
+// given to the browser, and the plain text of the fallback control. Each
+// table runs with the locale comparison the program uses and with the ASCII
+// folding of the portable build; both must agree on these tags.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,11 +25,19 @@ std::wstring TakeText(wchar_t* heapText) {
   return result;
 }
 
-std::wstring Document(const std::wstring& text) {
-  return TakeText(BuildHtmlDocument(text.c_str(), LocaleTagEquals));
+struct Comparer {
+  const char* name;
+  TagComparer equals;
+};
+const Comparer kComparers[] = {{"locale", LocaleTagEquals}, {"ascii", AsciiTagEquals}};
+
+std::wstring Document(const std::wstring& text, TagComparer equals = LocaleTagEquals) {
+  return TakeText(BuildHtmlDocument(text.c_str(), equals));
 }
 
-std::wstring Plain(const std::wstring& text) { return TakeText(HtmlToPlainText(text.c_str(), LocaleTagEquals)); }
+std::wstring Plain(const std::wstring& text, TagComparer equals = LocaleTagEquals) {
+  return TakeText(HtmlToPlainText(text.c_str(), equals));
+}
 
 struct LooksCase {
   const wchar_t* text;
@@ -73,7 +82,11 @@ TEST(BuildHtmlDocument, WrapsHtmlAsIsAndMakesPlainTextPresentable) {
        kStyle + kHead + L"solo <b>grassetto<br>fine &nbsp;qui</html>"},
       {L"empty text", L"", kStyle + kHead + L"</html>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Document(c.text), c.document) << c.name;
+  for (const auto& comparer : kComparers) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(Document(c.text, comparer.equals), c.document) << c.name << ", " << comparer.name;
+    }
+  }
 }
 
 struct PlainCase {
@@ -104,7 +117,11 @@ TEST(HtmlToPlainText, RemovesMarkupForTheFallbackControl) {
       {L"lone < up to the end", L"uno < due", L"uno "},
       {L"lone < up to the next >", L"a < b > c", L"a c"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Plain(c.text), c.plain) << c.name;
+  for (const auto& comparer : kComparers) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(Plain(c.text, comparer.equals), c.plain) << c.name << ", " << comparer.name;
+    }
+  }
 }
 
 TEST(PaneTexts, BuiltInWelcomeTextIsHtml) {
