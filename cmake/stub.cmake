@@ -9,8 +9,10 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                         _WIN32_WINNT=0x0601 WINVER=0x0601)
-# Small code: the stub is downloaded with every archive.
-add_compile_options(-ffunction-sections -fdata-sections)
+# Small code: the stub is downloaded with every archive. Not -fdata-sections:
+# with it, mingw's GCC stores zero-initialised objects (the 64 KiB window, the
+# reader state) as data in the file instead of .bss.
+add_compile_options(-ffunction-sections)
 
 # Our own artwork, drawn by a script, never copied from anywhere.
 set(ART_DIR ${CMAKE_BINARY_DIR}/generated)
