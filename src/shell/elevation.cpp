@@ -58,18 +58,19 @@ void AppendQuoted(wchar_t* out, size_t size, const wchar_t* value) {
   out[n] = 0;
 }
 
-void FormatParameters(wchar_t* out, size_t size, const wchar_t* destination, const wchar_t* password) {
+}  // namespace
+
+void FormatRelaunchParameters(wchar_t* out, size_t size, const wchar_t* destination,
+                              const wchar_t* password, const wchar_t* setupParams) {
   out[0] = 0;
   AppendBounded(out, L"-el -s2 \"-d", size);
   AppendQuoted(out, size, destination);
   AppendBounded(out, L"\" \"-p", size);
   AppendQuoted(out, size, password);
   AppendBounded(out, L"\" \"-sp", size);
-  AppendQuoted(out, size, sfx.cmdSetupParams);
+  AppendQuoted(out, size, setupParams);
   AppendBounded(out, L"\"", size);
 }
-
-}  // namespace
 
 bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
   wchar_t module[kPathChars];
@@ -83,7 +84,7 @@ bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
     WipeBuffer(password, sizeof(password));
     return false;
   }
-  FormatParameters(parameters, kParameterChars, destination, password);
+  FormatRelaunchParameters(parameters, kParameterChars, destination, password, sfx.cmdSetupParams);
 
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);

@@ -8,3 +8,8 @@
 bool ReceiveHandoff();
 // Parent side: starts the elevated copy; true when it was started.
 bool RelaunchElevated(HWND dialog, const wchar_t* destination);
+// The new instance's switches: "-el -s2 \"-d<dest>\" \"-p<password>\"
+// \"-sp<params>\"", every double quote inside a value doubled so that the
+// switch reader gives the value back whole. out: 8972 characters.
+void FormatRelaunchParameters(wchar_t* out, size_t size, const wchar_t* destination,
+                              const wchar_t* password, const wchar_t* setupParams);
