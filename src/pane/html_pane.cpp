@@ -128,6 +128,13 @@ void RegisterPaneClass(HMODULE module) {
 
 }  // namespace
 
+HtmlPane::~HtmlPane() {
+  if (window != nullptr && IsWindow(window) &&
+      GetWindowLongPtrW(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  }
+}
+
 void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wchar_t* shownText) {
   module = moduleHandle;
   placeholder = placeholderControl;

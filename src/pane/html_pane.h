@@ -21,6 +21,13 @@ class HtmlPane {
   const wchar_t* text = nullptr;  // not owned; set only while ShowText runs
   int dpiPercent = 0;             // 100 x horizontal DPI / 96
 
+  HtmlPane() = default;
+  // The pane window tells its pane when it dies; a window that outlives its
+  // pane is detached first, so that it has no pane to tell.
+  ~HtmlPane();
+  HtmlPane(const HtmlPane&) = delete;
+  HtmlPane& operator=(const HtmlPane&) = delete;
+
   // Hides the placeholder, lays the pane window over it (one pixel in from
   // the left, two narrower) and shows the text there, or as plain text in
   // the placeholder when the browser cannot show it. The caller keeps

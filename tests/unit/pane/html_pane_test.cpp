@@ -10,6 +10,8 @@
 #include <ole2.h>
 #include <richedit.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "pane/html_pane.h"
@@ -207,6 +209,24 @@ TEST(HtmlPane, ShowingAgainReplacesTheWindowAndReleaseEmptiesThePane) {
   DestroyWindow(d.dialog);
   EXPECT_EQ(d.pane.window, nullptr);
   d.pane.CloseWindow();
+}
+
+TEST(HtmlPane, AWindowOutlivingItsPaneDoesNotWriteIntoIt) {
+  PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+  alignas(HtmlPane) unsigned char storage[sizeof(HtmlPane)];
+  auto* pane = new (storage) HtmlPane;
+  pane->ShowText(GetModuleHandleW(nullptr), d.placeholder, L"testo");
+  HWND window = pane->window;
+  ASSERT_TRUE(IsWindow(window));
+  pane->ReleaseBrowser();
+  pane->~HtmlPane();
+
+  // Freed memory that happens to look like a pane of this window.
+  HWND pattern[sizeof(storage) / sizeof(HWND)];
+  for (HWND& slot : pattern) slot = window;
+  std::memcpy(storage, pattern, sizeof(pattern));
+  DestroyWindow(window);
+  EXPECT_EQ(std::memcmp(storage, pattern, sizeof(pattern)), 0);
 }
 
 TEST(HtmlPane, TheLogTakesOverAtTheFirstMessage) {
