@@ -43,7 +43,7 @@ class PathCommandTest : public ScriptStateTest, public testing::WithParamInterfa
 TEST_P(PathCommandTest, ShowsTheDefaultDestination) {
   const PathCase& c = GetParam();
   ASSERT_FALSE(ProgramFilesFolder().empty());
-  StartDialog dialog;
+  StartDialog& dialog = script_test::SharedStartDialog();
   ASSERT_NE(dialog.Window(), nullptr);
   SetDlgItemTextW(dialog.Window(), IDC_START_PATH, L"untouched");
   lstrcpynW(sfx.cmdDestPath, c.commandLineDest.c_str(), kPathChars);
@@ -128,13 +128,13 @@ class PathMemoryTest : public ScriptStateTest {
 TEST_F(PathMemoryTest, SavedFolderIsOfferedNextTimeWithTheDefault) {
   const wchar_t* script = L"SavePath\nPath=C:\\Apps\\MemoTool";
   {
-    StartDialog dialog;
+    StartDialog& dialog = script_test::SharedStartDialog();
     Initialise(dialog, script);
     EXPECT_EQ(dialog.PathText(), L"C:\\Apps\\MemoTool");
     SaveDestinationPath(L"D:\\Tool");
   }
   EXPECT_EQ(Remembered(kValueName), L"D:\\Tool");
-  StartDialog again;
+  StartDialog& again = script_test::SharedStartDialog();
   Initialise(again, script);
   EXPECT_EQ(again.PathText(), L"D:\\Tool");
   EXPECT_EQ(again.PathList(), (std::vector<std::wstring>{L"C:\\Apps\\MemoTool", L"D:\\Tool"}));
@@ -148,7 +148,7 @@ TEST_F(PathMemoryTest, WithoutSavePathTheMemoryIsNeitherReadNorChanged) {
   RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kOld), sizeof(kOld));
   RegCloseKey(key);
 
-  StartDialog dialog;
+  StartDialog& dialog = script_test::SharedStartDialog();
   Initialise(dialog, L"Path=C:\\Apps\\MemoTool");
   EXPECT_EQ(dialog.PathText(), L"C:\\Apps\\MemoTool");
   SaveDestinationPath(L"F:\\Other");
@@ -157,7 +157,7 @@ TEST_F(PathMemoryTest, WithoutSavePathTheMemoryIsNeitherReadNorChanged) {
 
 TEST_F(PathMemoryTest, WithoutPathNothingIsStored) {
   const DWORD before = RememberedCount();
-  StartDialog dialog;
+  StartDialog& dialog = script_test::SharedStartDialog();
   Initialise(dialog, L"SavePath");
   SaveDestinationPath(L"F:\\Other");
   EXPECT_EQ(RememberedCount(), before);

@@ -104,6 +104,15 @@ inline std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
+// A helper program built beside the test program (build/bin).
+inline std::wstring ToolPath(const wchar_t* name) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring folder = self;
+  folder.resize(folder.find_last_of(L"\\/") + 1);
+  return folder + name;
+}
+
 // A dialog built from one of the module's templates (the start dialog unless
 // named) by a procedure that handles nothing: the script writes to its
 // caption and path field.
@@ -122,6 +131,13 @@ class StartDialog {
   StartDialog& operator=(const StartDialog&) = delete;
 
   HWND Window() const { return window_; }
+  // Back to a fresh state for the next test: caption, path field and list.
+  void Clear() {
+    SetWindowTextW(window_, L"");
+    SendDlgItemMessageW(window_, IDC_START_PATH, CB_RESETCONTENT, 0, 0);
+    SetDlgItemTextW(window_, IDC_START_PATH, L"");
+    ShowWindow(window_, SW_SHOWNORMAL);
+  }
   std::wstring Caption() const { return TextOf(window_); }
   std::wstring PathText() const { return TextOf(GetDlgItem(window_, IDC_START_PATH)); }
   std::vector<std::wstring> PathList() const {
@@ -145,6 +161,14 @@ class StartDialog {
   }
   HWND window_;
 };
+
+// Creating a dialog under Wine takes a noticeable moment, so the tests share
+// one start dialog, cleared before each use.
+inline StartDialog& SharedStartDialog() {
+  static StartDialog dialog;
+  dialog.Clear();
+  return dialog;
+}
 
 // Names parameterised cases after their label field.
 template <typename Case>

@@ -125,7 +125,7 @@ TEST_F(ScriptStateTest, TextOutsideItsStageLeavesNoText) {
 }
 
 TEST_F(ScriptStateTest, TitleIsExpandedIntoTheCaption) {
-  StartDialog dialog;
+  StartDialog& dialog = script_test::SharedStartDialog();
   ASSERT_NE(dialog.Window(), nullptr);
   SetEnvironmentVariableW(L"OSTREL_TITLE_USER", L"Lucia");
   RunScriptStage(dialog.Window(), L"Title=Setup for %OSTREL_TITLE_USER%", STAGE_DIALOG_INIT);
