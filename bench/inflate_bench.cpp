@@ -101,6 +101,11 @@ struct OutputIo {
   const unsigned char* end;
   unsigned char* out;
   int NextByte() { return next < end ? *next++ : -1; }
+  size_t InputSpan(const unsigned char** span) {
+    *span = next;
+    return static_cast<size_t>(end - next);
+  }
+  void SkipInput(size_t count) { next += count; }
   void FlushOutput(const unsigned char* bytes, unsigned count) {
     std::memcpy(out, bytes, count);
     out += count;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/crc32.h"
@@ -28,4 +29,27 @@ struct FuzzIo {
   }
   bool IsStopRequested() { return stopAfter-- == 0; }
   void ShowProgress() {}
+};
+
+// The same input also lent as spans that end every `chunk` bytes, as an
+// archive's input buffer would; lending past the data's end, or a skip past
+// the span, aborts.
+struct FuzzSpanIo : FuzzIo {
+  FuzzSpanIo(const uint8_t* data, size_t size, bool keepOutput, size_t chunkSize)
+      : FuzzIo(data, size, keepOutput), start(data), chunk(chunkSize) {}
+  const uint8_t* start;
+  size_t chunk;
+  size_t lent = 0;
+  size_t InputSpan(const unsigned char** span) {
+    *span = next;
+    const size_t toChunkEnd = chunk - static_cast<size_t>(next - start) % chunk;
+    const size_t left = static_cast<size_t>(end - next);
+    lent = left < toChunkEnd ? left : toChunkEnd;
+    return lent;
+  }
+  void SkipInput(size_t count) {
+    if (count > lent) std::abort();
+    lent -= count;
+    next += count;
+  }
 };

@@ -1,8 +1,8 @@
 // Differential fuzzing against zlib for Deflate: whenever zlib decodes the
 // input as a complete raw stream, this decoder must decode it too, to the
-// same bytes. (Where zlib refuses, this decoder may legitimately differ:
-// it accepts distances before the member's start and incomplete distance
-// codes.)
+// same bytes, fed byte by byte and through spans. (Where zlib refuses, this
+// decoder may legitimately differ: it accepts distances before the member's
+// start and incomplete distance codes.)
 #include <zlib.h>
 
 #include <cstdlib>
@@ -36,5 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = Inflate(*state, io, false);
   ReleaseFixedTables(*state);  // fixed trees live for a run; one input is one run here
   if (result != kInflateOk || io.output != expected) std::abort();
+
+  // The same through spans the size of the archive input's buffer.
+  ResetInflater(*state);
+  FuzzSpanIo spans(data, size, true, 8192);
+  const int spanResult = Inflate(*state, spans, false);
+  ReleaseFixedTables(*state);
+  if (spanResult != kInflateOk || spans.output != expected) std::abort();
   return 0;
 }

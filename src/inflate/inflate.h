@@ -30,6 +30,24 @@
 //
 //   Result: one of the kInflate... codes below.
 //
+// Optional, detected at compile time (InflateSpanIo): an object that holds
+// the compressed bytes in memory can also lend them as a span, which lets
+// the fast decoder load eight bytes at a time and copy stored blocks whole.
+//
+//   io.InputSpan(&next)               -> size_t
+//       Sets next to the bytes that NextByte would return next and returns
+//       how many of them lie there contiguously, without reading anything
+//       (0 is allowed: the decoder then calls NextByte, which refills).
+//   io.SkipInput(count)               -> void
+//       Consumes count bytes of that span, as count NextByte calls would.
+//
+//   The decoder keeps a span only while it calls nothing but FlushOutput,
+//   which must leave the input alone; it hands back what it used before it
+//   calls NextByte, IsStopRequested or ShowProgress, and before it returns.
+//   It never reads outside the span, and never consumes more than NextByte
+//   would have given it, so the two kinds of object see the same input
+//   position whenever they are asked.
+//
 // The window belongs to the process-wide `inflater` and keeps its contents
 // from one member to the next: a member starts writing at position 0, and a
 // distance reaching before its first byte copies whatever the window holds
@@ -45,9 +63,11 @@
 // to its end.
 #pragma once
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 #include "inflate/code_tables.h"
+#include "inflate/packed_tables.h"
 
 // Results of Inflate.
 constexpr int kInflateOk = 0;         // every block up to the last one decoded and flushed
@@ -58,6 +78,12 @@ constexpr int kInflateBadHeader = 2;  // block type 3, data ended in a block hea
 constexpr int kInflateNoMemory = 3;   // a code table could not be allocated
 
 constexpr unsigned kWindowSize = 65536;
+
+template <class Io>
+concept InflateSpanIo = requires(Io& io, const unsigned char** next, size_t count) {
+  { io.InputSpan(next) } -> std::convertible_to<size_t>;
+  io.SkipInput(count);
+};
 
 template <class Io>
 concept InflateIo = requires(Io& io, const unsigned char* bytes, unsigned count) {
@@ -72,6 +98,10 @@ concept InflateIo = requires(Io& io, const unsigned char* bytes, unsigned count)
 struct Inflater {
   alignas(64) unsigned char window[kWindowSize];
   FixedTableSet fixedSets[2];  // [0] Deflate, [1] Deflate64
+  // Scratch of the fast decoder: the packed forms of the current block's
+  // codes, rebuilt for every block (nothing in them outlives it).
+  alignas(64) uint32_t packedLiterals[inflate_internal::kPackedLiteralEntries];
+  alignas(64) uint32_t packedDistances[inflate_internal::kPackedDistanceEntries];
 };
 
 // The process-wide instance that the extraction uses.
@@ -96,9 +126,10 @@ int Inflate(Io& io, bool isDeflate64) {
   return Inflate(inflater, io, isDeflate64);
 }
 
-// The plain decoder: fetches only the bits it needs, one byte at a time, and
-// copies matches in window-sized pieces. Same results, output and calls as
-// Inflate apart from the timing of NextByte; kept to check the fast one.
+// The plain decoder: fetches only the bits it needs, one byte at a time
+// (never through a span), decodes through the trees alone and copies
+// matches in window-sized pieces. Same results, output and calls as Inflate
+// apart from the timing of NextByte; kept to check the fast one.
 template <InflateIo Io>
 int InflatePlain(Inflater& state, Io& io, bool isDeflate64) {
   return inflate_internal::BlockDecoder<false, Io>(state, io, isDeflate64).Run();

@@ -358,6 +358,9 @@ TEST(BlockStreams, EdgeCases) {
     if (c.output) EXPECT_EQ(fast.output, c.output());
     if (!c.flushes.empty()) EXPECT_EQ(fast.flushSizes, c.flushes);
     EXPECT_EQ(Decode<true>(stream, c.deflate64), fast);
+    for (size_t chunk : {1, 3, 8, 9, 4096}) {
+      EXPECT_EQ(DecodeSpan(stream, c.deflate64, chunk), fast) << "span pieces of " << chunk;
+    }
   }
 }
 
@@ -385,6 +388,35 @@ TEST(BlockStreams, ValidStreamIsDecodedToItsEndWhenTheLookaheadPassesIt) {
     EXPECT_EQ(fast.output, expected);
     EXPECT_EQ(fast.output.size(), lead + 4);
     EXPECT_EQ(Decode<true>(stream, false), fast);
+    EXPECT_EQ(DecodeSpan(stream, false, 4096), fast);
+  }
+}
+
+TEST(BlockStreams, LookAheadStaysWithinEightBytesOfTheStreamEnd) {
+  // The caller's input position after a member must be where the contract
+  // says, whether bytes come one at a time or as eight-byte loads from a
+  // span: all of the stream taken, at most eight bytes after it.
+  const Bytes trailer(32, 0xA5);
+  for (int level : {0, 1, 6}) {
+    const Bytes stream = ZlibDeflate(MakeSample(Sample::Text, 70000, 9), level);
+    const Bytes input = Concat({stream, trailer});
+    for (size_t chunk : {size_t{0}, size_t{5}, size_t{4096}}) {  // 0: NextByte only
+      SCOPED_TRACE(testing::Message() << "level " << level << " chunk " << chunk);
+      auto state = std::make_unique<Inflater>();
+      size_t consumed;
+      if (chunk == 0) {
+        MemoryIo io(input);
+        ASSERT_EQ(Inflate(*state, io, false), kInflateOk);
+        consumed = static_cast<size_t>(io.next - input.data());
+      } else {
+        SpanIo io(input, chunk);
+        ASSERT_EQ(Inflate(*state, io, false), kInflateOk);
+        EXPECT_FALSE(io.overrun);
+        consumed = static_cast<size_t>(io.next - input.data());
+      }
+      EXPECT_GE(consumed, stream.size());
+      EXPECT_LE(consumed, stream.size() + 8);
+    }
   }
 }
 

@@ -38,6 +38,31 @@ struct MemoryIo {
   void ShowProgress() { ++progressCalls; }
 };
 
+// The same input also lent as a span, in pieces of at most `chunk` bytes
+// that end where an archive's input buffer would end (every `chunk` bytes
+// of the input), so the decoder meets span ends, NextByte refills and the
+// data's end in every combination.
+struct SpanIo : MemoryIo {
+  SpanIo(const Bytes& input, size_t chunkSize) : MemoryIo(input), start(input.data()), chunk(chunkSize) {}
+  const unsigned char* start;
+  size_t chunk;
+  size_t lent = 0;         // size of the last span handed out
+  bool overrun = false;    // SkipInput went past the span it was given
+  size_t InputSpan(const unsigned char** span) {
+    *span = next;
+    const size_t used = static_cast<size_t>(next - start);
+    const size_t toChunkEnd = chunk - used % chunk;
+    const size_t left = static_cast<size_t>(end - next);
+    lent = left < toChunkEnd ? left : toChunkEnd;
+    return lent;
+  }
+  void SkipInput(size_t count) {
+    if (count > lent) overrun = true;
+    next += count;
+    lent -= count < lent ? count : lent;
+  }
+};
+
 struct Decoded {
   int result;
   Bytes output;
@@ -56,6 +81,18 @@ Decoded Decode(const Bytes& input, bool isDeflate64, int blocksUntilStop = -1) {
   const int result = kPlain ? InflatePlain(*state, io, isDeflate64) : Inflate(*state, io, isDeflate64);
   ReleaseFixedTables(*state);
   return Decoded{result, std::move(io.output), std::move(io.flushSizes), io.progressCalls};
+}
+
+// Decodes `input` with a fresh state through a SpanIo of `chunk` bytes; the
+// span must never be overrun.
+inline Decoded DecodeSpan(const Bytes& input, bool isDeflate64, size_t chunk, int blocksUntilStop = -1) {
+  auto state = std::make_unique<Inflater>();
+  SpanIo io(input, chunk);
+  io.blocksUntilStop = blocksUntilStop;
+  const int result = Inflate(*state, io, isDeflate64);
+  ReleaseFixedTables(*state);
+  return Decoded{io.overrun ? -1 : result, std::move(io.output), std::move(io.flushSizes),
+                 io.progressCalls};
 }
 
 // Writes Deflate fields: values least significant bit first, Huffman codes

@@ -20,6 +20,10 @@ void ExpectDecodesTo(const Bytes& stream, const Bytes& original) {
   // Full windows, then the tail.
   for (size_t i = 0; i + 1 < d.flushSizes.size(); ++i) EXPECT_EQ(d.flushSizes[i], kWindowSize);
   EXPECT_EQ(d.flushSizes.back(), original.size() % kWindowSize);
+  // Eight-byte loads and whole stored copies from a lent span, with the
+  // span ending inside fields as an input buffer would.
+  EXPECT_EQ(DecodeSpan(stream, false, 8192), d);
+  EXPECT_EQ(DecodeSpan(stream, false, 11), d);
 }
 
 TEST(ZlibDifferential, LevelsAndStrategies) {
@@ -87,7 +91,10 @@ TEST(ZlibDifferential, FastAndPlainAgreeOnEveryPrefixAndDamage) {
         for (size_t cut = 0; cut <= stream.size(); cut += 1 + cut / 64) {
           const Bytes prefix(stream.begin(), stream.begin() + static_cast<long>(cut));
           for (bool deflate64 : {false, true}) {
-            ASSERT_EQ(Decode(prefix, deflate64), Decode<true>(prefix, deflate64))
+            const Decoded plain = Decode<true>(prefix, deflate64);
+            ASSERT_EQ(Decode(prefix, deflate64), plain)
+                << kSampleNames[k] << " level " << level << " cut " << cut;
+            ASSERT_EQ(DecodeSpan(prefix, deflate64, 13), plain)
                 << kSampleNames[k] << " level " << level << " cut " << cut;
           }
         }
@@ -95,7 +102,9 @@ TEST(ZlibDifferential, FastAndPlainAgreeOnEveryPrefixAndDamage) {
           Bytes damaged = stream;
           seed = seed * 1103515245u + 12345u;
           damaged[(seed >> 8) % damaged.size()] ^= static_cast<unsigned char>(1u << ((seed >> 4) % 8));
-          ASSERT_EQ(Decode(damaged, false), Decode<true>(damaged, false));
+          const Decoded plain = Decode<true>(damaged, false);
+          ASSERT_EQ(Decode(damaged, false), plain);
+          ASSERT_EQ(DecodeSpan(damaged, false, 64), plain);
         }
       }
     }
