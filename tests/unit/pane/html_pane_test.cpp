@@ -15,75 +15,12 @@
 #include <string>
 
 #include "pane/html_pane.h"
+#include "pane_dialog.h"
 #include "resources/resource_ids.h"
 #include "shell/sfx_state.h"
 #include "texts/reporting.h"
 
 namespace {
-
-class OleEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    richEdit = LoadLibraryW(L"riched20.dll");
-    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-  }
-  void TearDown() override {
-    if (richEdit != nullptr) FreeLibrary(richEdit);
-    OleUninitialize();
-  }
-  HMODULE richEdit = nullptr;
-};
-testing::Environment* const oleEnvironment = testing::AddGlobalTestEnvironment(new OleEnvironment);
-
-INT_PTR CALLBACK TrivialDialogProc(HWND, UINT message, WPARAM, LPARAM) {
-  return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
-// One of the module's dialogs with a pane, both gone at scope end.
-class PaneDialog {
- public:
-  PaneDialog(const wchar_t* dialogName, int placeholderId) {
-    dialog = CreateDialogParamW(GetModuleHandleW(nullptr), dialogName, nullptr, TrivialDialogProc, 0);
-    placeholder = GetDlgItem(dialog, placeholderId);
-    pane.dpiPercent = 100;
-  }
-  ~PaneDialog() {
-    DestroyWindow(dialog);
-    pane.ReleaseBrowser();
-  }
-  PaneDialog(const PaneDialog&) = delete;
-  PaneDialog& operator=(const PaneDialog&) = delete;
-
-  void Show(const wchar_t* text) { pane.ShowText(GetModuleHandleW(nullptr), placeholder, text); }
-
-  // The placeholder's text with CR LF line ends (rich edit keeps a bare CR).
-  std::wstring PlaceholderText() const {
-    wchar_t text[4096] = {};
-    wchar_t className[64] = {};
-    GetClassNameW(placeholder, className, 64);
-    if (std::wstring(className) == L"RichEdit20W") {
-      GETTEXTEX request = {sizeof(text), GT_USECRLF, 1200, nullptr, nullptr};
-      SendMessageW(placeholder, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request),
-                   reinterpret_cast<LPARAM>(text));
-    } else {
-      GetWindowTextW(placeholder, text, 4096);
-    }
-    return text;
-  }
-  // The placeholder's rectangle in the dialog's client coordinates.
-  RECT PlaceholderArea() const {
-    RECT area;
-    GetWindowRect(placeholder, &area);
-    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&area), 2);
-    return area;
-  }
-
-  HWND dialog = nullptr;
-  HWND placeholder = nullptr;
-  HtmlPane pane;
-};
 
 // Records where pane windows are created, whatever happens to them later.
 class CreationWatch {

@@ -1,0 +1,174 @@
+// The hosting of the browser control, seen from a stand-in control that the
+// pane creates through COM like the real one: the order of the calls, the
+// document bytes it receives, the zoom above 96 DPI, the plain-text fallback
+// when the document comes too late or refuses to load, and a release that
+// leaves no reference behind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fake_browser.h"
+#include "pane/browser_document.h"
+#include "pane/host_site.h"
+#include "pane/text_to_html.h"
+#include "pane_dialog.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+const CallLog kHostingCalls = {
+    L"SetClientSite site", L"InitNew",
+    L"DoVerb -5",  // in-place activate
+    L"DoVerb -1",  // show
+    L"DoVerb -4",  // UI activate
+    L"Navigate about:blank", L"document.InitNew", L"document.Load",
+};
+const CallLog kReleaseCalls = {L"Close 1", L"SetClientSite none", L"UIDeactivate", L"InPlaceDeactivate"};
+
+CallLog Concat(CallLog a, const CallLog& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The bytes the control should read for a text: mark, UTF-8, then zeros.
+std::string ExpectedUtf8(const wchar_t* text) {
+  wchar_t* document = BuildHtmlDocument(text);
+  int size = WideCharToMultiByte(CP_UTF8, 0, document, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, document, -1, utf8.data(), size, nullptr, nullptr);
+  std::free(document);
+  utf8.pop_back();  // the terminator is one of the zeros
+  return "\xEF\xBB\xBF" + utf8;
+}
+
+TEST(BrowserHosting, EmbedsNavigatesLoadsAndReleasesInOrder) {
+  FakeBrowser fake;
+  fake.documentAfterPolls = 3;  // the document appears while the pane pumps
+  FakeBrowserRegistration registration(fake);
+  ASSERT_TRUE(registration.registered);
+  {
+    PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+    const wchar_t* text = L"Benvenuto\r\n\r\nin  Ostrel \u00e8";
+    d.Show(text);
+
+    EXPECT_EQ(fake.calls, kHostingCalls);
+    ASSERT_NE(d.pane.browser, nullptr);
+    ASSERT_NE(d.pane.site, nullptr);
+    EXPECT_EQ(fake.verbWindow, d.pane.window);
+    EXPECT_EQ(fake.verbSite, static_cast<IOleClientSite*>(d.pane.site));
+    EXPECT_EQ(fake.clientSite, static_cast<IOleClientSite*>(d.pane.site));
+    RECT zero = {0, 0, 0, 0};
+    EXPECT_TRUE(EqualRect(&fake.verbRect, &zero));
+
+    // The whole stream, zeros after the text included.
+    const std::string expected = ExpectedUtf8(text);
+    ASSERT_GE(fake.document.loaded.size(), expected.size());
+    EXPECT_EQ(fake.document.loaded.substr(0, expected.size()), expected);
+    EXPECT_EQ(fake.document.loaded.find_first_not_of('\0', expected.size()), std::string::npos);
+
+    // The pane shows; the placeholder stays hidden and empty underneath.
+    EXPECT_TRUE(IsWindowVisible(d.pane.window));
+    EXPECT_FALSE(IsWindowVisible(d.placeholder));
+    EXPECT_EQ(d.PlaceholderText(), L"");
+    RECT area = d.PlaceholderArea();
+    RECT paneRect;
+    GetWindowRect(d.pane.window, &paneRect);
+    MapWindowPoints(HWND_DESKTOP, d.dialog, reinterpret_cast<POINT*>(&paneRect), 2);
+    EXPECT_EQ(paneRect.left, area.left + 1);
+    EXPECT_EQ(paneRect.right, area.right - 1);
+
+    d.pane.ReleaseBrowser();
+    EXPECT_EQ(fake.calls, Concat(kHostingCalls, kReleaseCalls));
+    EXPECT_EQ(d.pane.browser, nullptr);
+    EXPECT_EQ(d.pane.site, nullptr);
+  }
+  // Only the test's own references are left.
+  EXPECT_EQ(fake.references, 1);
+  EXPECT_EQ(fake.document.references, 1);
+  EXPECT_EQ(fake.clientSite, nullptr);
+}
+
+struct ZoomCase {
+  int dpiPercent;
+  bool zoomed;
+};
+
+TEST(BrowserHosting, ZoomsAboveNinetySixDpiOnceLoaded) {
+  const ZoomCase cases[] = {{100, false}, {125, true}, {150, true}};
+  for (const auto& c : cases) {
+    FakeBrowser fake;
+    fake.readyAfterPolls = 2;
+    FakeBrowserRegistration registration(fake);
+    ASSERT_TRUE(registration.registered);
+    PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+    d.pane.dpiPercent = c.dpiPercent;
+    d.Show(L"testo");
+
+    CallLog expected = kHostingCalls;
+    if (c.zoomed) expected.push_back(L"ExecWB 63 2");  // optical zoom, without prompting
+    EXPECT_EQ(fake.calls, expected) << c.dpiPercent;
+    if (c.zoomed) {
+      EXPECT_EQ(fake.readyPolls, 3) << "zoom set before the page was complete";
+      EXPECT_EQ(fake.zoomIn.vt, VT_I4);
+      EXPECT_EQ(fake.zoomIn.lVal, 150);  // whatever the scale above 100
+      EXPECT_TRUE(fake.zoomOutWasNull);
+    }
+    d.pane.ReleaseBrowser();
+  }
+}
+
+struct FallbackCase {
+  const char* name;
+  int documentAfterPolls;
+  HRESULT loadResult;
+  bool webBrowser;
+  CallLog calls;
+  bool paneMovedAway;  // moved to 0,0 with no size (rather than left hidden)
+};
+
+TEST(BrowserHosting, FallsBackToPlainTextWhenTheDocumentCannotBeLoaded) {
+  const CallLog untilNavigate(kHostingCalls.begin(), kHostingCalls.begin() + 6);
+  const CallLog untilVerbs(kHostingCalls.begin(), kHostingCalls.begin() + 5);
+  const FallbackCase cases[] = {
+      {"no document within the wait", -1, S_OK, true, untilNavigate, true},
+      {"document refuses the stream", 0, E_FAIL, true, kHostingCalls, true},
+      {"control is no web browser", 0, S_OK, false, untilVerbs, false},
+  };
+  for (const auto& c : cases) {
+    FakeBrowser fake;
+    fake.documentAfterPolls = c.documentAfterPolls;
+    fake.document.loadResult = c.loadResult;
+    fake.isWebBrowser = c.webBrowser;
+    FakeBrowserRegistration registration(fake);
+    ASSERT_TRUE(registration.registered);
+    {
+      PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+      d.Show(L"<p>uno</p>due &amp; tre");
+      EXPECT_EQ(fake.calls, c.calls) << c.name;
+      EXPECT_EQ(d.PlaceholderText(), L"uno\r\n\r\ndue tre") << c.name;
+      EXPECT_TRUE(IsWindowVisible(d.placeholder)) << c.name;
+      ASSERT_NE(d.pane.window, nullptr) << c.name;
+      RECT paneRect;
+      GetWindowRect(d.pane.window, &paneRect);
+      MapWindowPoints(HWND_DESKTOP, d.dialog, reinterpret_cast<POINT*>(&paneRect), 2);
+      if (c.paneMovedAway) {
+        EXPECT_EQ(paneRect.left, 0) << c.name;
+        EXPECT_EQ(paneRect.top, 0) << c.name;
+        EXPECT_TRUE(IsRectEmpty(&paneRect)) << c.name;
+      } else {
+        EXPECT_FALSE(IsWindowVisible(d.pane.window)) << c.name;
+        EXPECT_FALSE(IsRectEmpty(&paneRect)) << c.name;
+      }
+      d.pane.ReleaseBrowser();
+      EXPECT_EQ(std::vector<std::wstring>(fake.calls.end() - 4, fake.calls.end()), kReleaseCalls) << c.name;
+    }
+    EXPECT_EQ(fake.references, 1) << c.name;
+    EXPECT_EQ(fake.clientSite, nullptr) << c.name;
+  }
+}
+
+}  // namespace
