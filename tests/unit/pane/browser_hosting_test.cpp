@@ -121,6 +121,58 @@ TEST(BrowserHosting, ZoomsAboveNinetySixDpiOnceLoaded) {
   }
 }
 
+// A window that notes, for each message it handles, whether that message
+// was still waiting in the queue at the time.
+class QueueWitness {
+ public:
+  static constexpr UINT kMessage = WM_APP + 7;
+  QueueWitness() {
+    window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QueueWitness::Proc)));
+  }
+  ~QueueWitness() { DestroyWindow(window); }
+  QueueWitness(const QueueWitness&) = delete;
+  QueueWitness& operator=(const QueueWitness&) = delete;
+
+  HWND window = nullptr;
+  int handled = 0;
+  bool handledWhileQueued = false;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<QueueWitness*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == kMessage && self != nullptr) {
+      MSG queued;
+      self->handled++;
+      self->handledWhileQueued |= PeekMessageW(&queued, hwnd, kMessage, kMessage, PM_NOREMOVE) != FALSE;
+      return 0;
+    }
+    return CallWindowProcW(self != nullptr ? self->previous : DefWindowProcW, hwnd, message, wParam, lParam);
+  }
+  WNDPROC previous = nullptr;
+};
+
+TEST(BrowserHosting, ZoomWaitTakesEachMessageOutBeforeHandlingIt) {
+  // Handled while still queued, a message that its handler consumes (a paint
+  // message validates its window) would leave the following fetch waiting
+  // for some unrelated message: the wait would stall.
+  FakeBrowser fake;
+  fake.readyAfterPolls = 3;
+  FakeBrowserRegistration registration(fake);
+  ASSERT_TRUE(registration.registered);
+  QueueWitness witness;
+  PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+  d.pane.dpiPercent = 125;
+  ASSERT_TRUE(PostMessageW(witness.window, QueueWitness::kMessage, 0, 0));
+  d.Show(L"testo");
+  EXPECT_EQ(witness.handled, 1);
+  EXPECT_FALSE(witness.handledWhileQueued);
+  EXPECT_EQ(fake.calls.back(), L"ExecWB 63 2");
+  d.pane.ReleaseBrowser();
+}
+
 struct FallbackCase {
   const char* name;
   int documentAfterPolls;
