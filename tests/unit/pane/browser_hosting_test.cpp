@@ -92,6 +92,23 @@ TEST(BrowserHosting, EmbedsNavigatesLoadsAndReleasesInOrder) {
   EXPECT_EQ(fake.clientSite, nullptr);
 }
 
+TEST(BrowserHosting, ShowingAgainLetsGoOfTheFirstControl) {
+  FakeBrowser fake;
+  FakeBrowserRegistration registration(fake);
+  ASSERT_TRUE(registration.registered);
+  {
+    PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+    d.Show(L"primo");
+    d.Show(L"secondo");
+    // The first control was closed before the second was embedded.
+    EXPECT_EQ(fake.calls, Concat(Concat(kHostingCalls, kReleaseCalls), kHostingCalls));
+    EXPECT_EQ(fake.verbWindow, d.pane.window);
+    d.pane.ReleaseBrowser();
+  }
+  EXPECT_EQ(fake.references, 1);
+  EXPECT_EQ(fake.clientSite, nullptr);
+}
+
 struct ZoomCase {
   int dpiPercent;
   bool zoomed;
