@@ -340,6 +340,9 @@ bool ProcessMember(LoopState& s, MemberEntry& entry, const wchar_t* name) {
     int password = PrepareMemberPassword();
     if (password == PASSWORD_NOT_GIVEN) {
       exitStatus.Report(MSG_COUNT_ONLY);
+      // An empty entry ends the run with members left unwritten: that is a
+      // warning, never success. A cancelled prompt is the user's stop (255).
+      if (!IsStopRequested()) s.status = CombineStatus(s.status, ZR_WARN);
       s.endRun = true;
       return false;
     }

@@ -1,8 +1,13 @@
-// The password step for encrypted members, as far as the program has one:
-// without the cipher no header can be checked, so every encrypted member is
-// refused as if its password were wrong. Nothing undecrypted is ever written.
+// The password step for encrypted members, handed to the cipher's side. The
+// two sets of result numbers are the same; the asserts keep them so.
 #include "extract/member_password.h"
 
-void BeginPasswordRun() {}
+#include "crypt/member_decryption.h"
 
-int PrepareMemberPassword() { return PASSWORD_WRONG; }
+static_assert(int{PASSWORD_OK} == int{PASSWORD_READY} && int{PASSWORD_WRONG} == int{PASSWORD_MISMATCH} &&
+              int{PASSWORD_NO_MEMORY} == int{PASSWORD_NO_BUFFER} &&
+              int{PASSWORD_NOT_GIVEN} == int{PASSWORD_NONE_GIVEN});
+
+void BeginPasswordRun() { StartPasswordRun(); }
+
+int PrepareMemberPassword() { return PreparePassword(); }

@@ -1,7 +1,6 @@
-// Where encrypted members meet the password step. The traditional cipher and
-// the password prompt are not part of the program yet; until they are,
-// PrepareMemberPassword answers "wrong password" for every encrypted member,
-// so such members are reported, counted and skipped and the run goes on.
+// Where encrypted members meet the password step of the cipher: the loop
+// starts each run with BeginPasswordRun and asks PrepareMemberPassword before
+// an encrypted member is written.
 #pragma once
 
 enum PasswordResult : int {

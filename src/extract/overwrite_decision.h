@@ -2,7 +2,10 @@
 // of the update, freshen and overwrite modes, and the point where the user
 // is asked.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "extract/overwrite_prompt.h"
 
 enum class Action { Extract, Skip, Cancel, Ask };
 
@@ -14,8 +17,17 @@ int CompareWithExisting(const wchar_t* name, uint64_t memberModified);
 // the user must decide).
 Action DecideAction(int comparison, int overwriteMode, bool updateMode, bool freshenMode);
 
-// The decision for the current member (zipReader.outputPath and its modified
-// time). Where the user would have to be asked, the member is skipped until
-// the overwrite prompt is part of the program: an existing file is never
-// replaced without an answer.
+// The decision for the current member (zipReader.memberName and its modified
+// time), asking the user where the modes leave it open. A rename changes
+// memberName and outputPath. Never returns Ask.
 Action ChooseAction();
+
+// Where the user is asked; a parameter so the answers can be given without a dialog.
+using OverwriteAsker = OverwriteAnswer (*)(wchar_t* name, uint64_t size, uint64_t time);
+
+// Applies the overwrite mode or the user's answer to the existing file name
+// (a buffer of capacity characters, rewritten by a rename). 0 write, 1 skip,
+// 6 cancel. YesToAll and NoToAll set the overwrite mode for the rest of the
+// process.
+int ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time,
+                     OverwriteAsker ask = AskOverwrite);

@@ -1,12 +1,12 @@
-// The overwrite prompt, a dialog that is not part of the program yet: until
-// it is, ChooseAction treats "ask" as "skip", so no existing file is replaced
-// without an answer. When it lands, ChooseAction calls ConfirmOverwrite,
-// which calls AskOverwrite and applies the answer (including a rename).
+// The overwrite prompt as the extraction sees it: the question and its
+// answers. The dialog behind it lives with the other dialogs; the script's
+// Overwrite setting answers without one.
 #pragma once
 #include <cstdint>
 
-enum class OverwriteAnswer { Yes, No, YesToAll, NoToAll, Rename, Cancel };
+// The numbers are the dialog's results; there is no 5.
+enum class OverwriteAnswer : int { Yes = 0, No = 1, YesToAll = 2, NoToAll = 3, Rename = 4, Cancel = 6 };
 
-// Shows the prompt for name (a 2048-character buffer the Rename answer
-// rewrites), with the member's size and time. To be provided by the dialogs.
+// Asks about the existing file name (a 2048-character buffer; after Rename it
+// holds what the user typed), showing the member's size and time (UTC FILETIME).
 OverwriteAnswer AskOverwrite(wchar_t* name, uint64_t size, uint64_t time);

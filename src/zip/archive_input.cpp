@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "crypt/member_decryption.h"
 #include "platform/crc32.h"
 #include "platform/disk_file.h"
 #include "platform/paths.h"
@@ -37,6 +38,7 @@ void FreeInputBuffers() {
   std::free(r.extraBuffer);
   r.extraBuffer = nullptr;
   r.extraLength = 0;
+  FreePasswordBuffer();
 }
 
 int64_t CurrentArchiveOffset() {

@@ -15,7 +15,7 @@ enum HeaderFieldKind : int {
 
 // ZR_OK, or ZR_MEM after reporting the shortage.
 int AllocateInputBuffers();
-// Frees the block buffer and the extra field of the run.
+// Frees the block buffer, the extra field and the password copy of the run.
 void FreeInputBuffers();
 // Positions the input on an archive offset (the offset adjustment is added).
 // ZR_OK, ZR_BADERR for a position before the file, ZR_EOF when nothing is there.

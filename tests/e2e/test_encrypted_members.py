@@ -1,0 +1,212 @@
+"""Encrypted members made by Info-ZIP (`zip -P`, with data descriptors) and by
+7z (ZipCrypto, without), stored and deflated, with an empty member: the
+password from -p or from the password dialog, asked once for all members; a
+wrong password, a wrong password that passes the one-byte header check, a
+cancelled dialog, an empty entry and a password longer than 127 characters."""
+import os
+import random
+import struct
+import subprocess
+import zipfile
+
+import sfxtest
+
+CAPTION = "Archivio auto-estraente Ostrel"
+PASSWORD_CAPTION = "Inserzione parola chiave"
+IDOK, IDCANCEL = 1, 2
+PASSWORD_EDIT, PASSWORD_NAME = 101, 102
+LOG = 104
+PASSWORD = "Segreto-42"
+WRONG_PASSWORD_LINE = "La Parola chiave specificata è errata."
+
+MAKERS = {
+    "zip-stored": lambda pw: ["zip", "-q", "-r", "-X", "-0", "-P", pw],
+    "zip-deflate": lambda pw: ["zip", "-q", "-r", "-X", "-P", pw],
+    "7z-stored": lambda pw: ["7z", "a", "-tzip", "-bd", "-bso0", "-mx0", "-mem=ZipCrypto", "-p" + pw],
+    "7z-deflate": lambda pw: ["7z", "a", "-tzip", "-bd", "-bso0", "-mm=Deflate", "-mem=ZipCrypto", "-p" + pw],
+}
+
+
+def make_payload(root):
+    random.seed(7)
+    os.makedirs(os.path.join(root, "sub"))
+    # Larger than two input blocks, so decryption runs on across refills.
+    with open(os.path.join(root, "random.bin"), "wb") as f:
+        f.write(bytes(random.getrandbits(8) for _ in range(30000)))
+    with open(os.path.join(root, "sub", "text.txt"), "w", newline="\r\n") as f:
+        f.write("Cifrato ma leggibile\n" * 800)
+    open(os.path.join(root, "empty.txt"), "w").close()
+
+
+def crc_table():
+    table = []
+    for n in range(256):
+        c = n
+        for _ in range(8):
+            c = (c >> 1) ^ 0xEDB88320 if c & 1 else c >> 1
+        table.append(c)
+    return table
+
+
+TABLE = crc_table()
+
+
+def header_passes(password, header, check):
+    """The cipher's header check, written again here from the algorithm."""
+    k0, k1, k2 = 0x12345678, 0x23456789, 0x34567890
+
+    def update(b):
+        nonlocal k0, k1, k2
+        k0 = TABLE[(k0 ^ b) & 0xFF] ^ (k0 >> 8)
+        k1 = ((k1 + (k0 & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+        k2 = TABLE[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8)
+
+    for b in password.encode("ascii"):
+        update(b)
+    plain = 0
+    for c in header:
+        t = (k2 & 0xFFFF) | 2
+        plain = c ^ (((t * (t ^ 1)) >> 8) & 0xFF)
+        update(plain)
+    return plain == check
+
+
+def encryption_headers(archive):
+    """{name: (12 header bytes, check byte)} of every encrypted file member."""
+    result = {}
+    with open(archive, "rb") as f:
+        data = f.read()
+    with zipfile.ZipFile(archive) as z:
+        for info in z.infolist():
+            if info.is_dir() or not info.flag_bits & 1:
+                continue
+            at = info.header_offset
+            flags, dos_time, crc = struct.unpack("<H2xH2xI", data[at + 6:at + 18])
+            name_length, extra_length = struct.unpack("<HH", data[at + 26:at + 30])
+            start = at + 30 + name_length + extra_length
+            check = dos_time >> 8 if flags & 8 else crc >> 24
+            result[info.filename] = (data[start:start + 12], check)
+    return result
+
+
+class EncryptedMembers(sfxtest.SfxTestCase):
+    def setUp(self):
+        super().setUp()
+        self.payload = self.path("payload")
+        make_payload(self.payload)
+
+    def build(self, maker, password=PASSWORD):
+        archive = self.path(maker + ".zip")
+        if os.path.exists(archive):
+            os.remove(archive)
+        subprocess.run(MAKERS[maker](password) + [archive, "."], cwd=self.payload, check=True)
+        exe = self.path(maker + ".exe")
+        sfxtest.append_to_stub(archive, exe)
+        return archive, exe
+
+    def files_in(self, out):
+        return {e for e in sfxtest.tree(out) if not e.endswith("/")} if os.path.isdir(out) else set()
+
+    def test_right_password_from_the_switch(self):
+        for maker in MAKERS:
+            with self.subTest(maker=maker):
+                archive, exe = self.build(maker)
+                with zipfile.ZipFile(archive) as z:
+                    members = [i for i in z.infolist() if not i.is_dir()]
+                    # Info-ZIP writes data descriptors, 7z does not: both check bytes are met.
+                    self.assertTrue(all(i.flag_bits & 1 for i in members))
+                    descriptors = {bool(i.flag_bits & 8) for i in members}
+                    self.assertEqual(descriptors, {maker.startswith("zip")})
+                    self.assertEqual(z.getinfo("empty.txt").compress_size, 12)
+                out = self.path("out-" + maker)
+                code, log = sfxtest.run_wine(exe, "-s1", "-p" + PASSWORD, "-d" + sfxtest.windows_path(out))
+                self.assertEqual(code, 0, log)
+                sfxtest.assert_same_tree(self, self.payload, out)
+
+    def test_wrong_password_fails_every_member(self):
+        archive, exe = self.build("zip-deflate")
+        encrypted = len(encryption_headers(archive))
+        # Sure to fail each member's check, so every member is refused by its header.
+        wrong = next(p for p in ("wrong%d" % i for i in range(1000))
+                     if not any(header_passes(p, h, c) for h, c in encryption_headers(archive).values()))
+        # From the dialog it is asked for once; every later member fails without one.
+        answers = {
+            "switch": (["-p" + wrong], []),
+            "dialog": ([], ["wait:" + PASSWORD_CAPTION, "set:%d=%s" % (PASSWORD_EDIT, wrong),
+                            "click:%d" % IDOK]),
+        }
+        for source, (switches, steps) in answers.items():
+            with self.subTest(source=source):
+                out = self.path("out-" + source)
+                r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)] + switches,
+                                  steps + ["box", "hidden:" + CAPTION, "text:%d" % LOG, "click:%d" % IDOK, "exit"])
+                self.assertEqual(r["exit"], ["1"])
+                self.assertEqual(r["text 104"][0].count(WRONG_PASSWORD_LINE), encrypted)
+                self.assertEqual(self.files_in(out), set())
+
+    def test_wrong_password_that_passes_the_header_check(self):
+        for maker in ("zip-stored", "7z-deflate"):
+            with self.subTest(maker=maker):
+                archive, exe = self.build(maker)
+                header, check = encryption_headers(archive)["random.bin"]
+                colliding = next(p for p in ("p%d" % i for i in range(100000)) if header_passes(p, header, check))
+                out = self.path("out-" + maker)
+                r = sfxtest.drive(exe, ["-s1", "-p" + colliding, "-d" + sfxtest.windows_path(out)],
+                                  ["box", "hidden:" + CAPTION, "text:%d" % LOG, "click:%d" % IDOK, "exit"])
+                self.assertNotEqual(r["exit"], ["0"])
+                # Decoded with the wrong keys: caught, never left on disk.
+                self.assertNotIn("random.bin", self.files_in(out))
+                self.assertIn("random.bin", r["text 104"][0])
+
+    def test_password_from_the_dialog_asked_once(self):
+        for maker in ("zip-deflate", "7z-stored"):
+            with self.subTest(maker=maker):
+                _, exe = self.build(maker)
+                out = self.path("out-" + maker)
+                # A second dialog would be left unanswered and the run would not end.
+                r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)],
+                                  ["wait:" + PASSWORD_CAPTION, "text:%d" % PASSWORD_NAME,
+                                   "set:%d=%s" % (PASSWORD_EDIT, PASSWORD), "click:%d" % IDOK, "exit"])
+                self.assertEqual(r["exit"], ["0"])
+                self.assertIn(r["text 102"][0], {"random.bin", "empty.txt", "sub\\text.txt"})
+                sfxtest.assert_same_tree(self, self.payload, out)
+
+    def test_cancelled_dialog_stops_the_run(self):
+        _, exe = self.build("7z-deflate")
+        out = self.path("out")
+        r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)],
+                          ["wait:" + PASSWORD_CAPTION, "click:%d" % IDCANCEL, "exit"])
+        self.assertEqual(r["exit"], ["255"])
+        self.assertEqual(self.files_in(out), set())
+
+    def test_empty_entry_is_no_password(self):
+        _, exe = self.build("zip-stored")
+        out = self.path("out")
+        r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)],
+                          ["wait:" + PASSWORD_CAPTION, "click:%d" % IDOK, "box", "hidden:" + CAPTION,
+                           "click:%d" % IDOK, "exit"])
+        # Nothing was extracted: a warning, not success.
+        self.assertEqual(r["exit"], ["1"])
+        self.assertEqual(self.files_in(out), set())
+
+    def test_password_longer_than_127_characters(self):
+        long_password = "".join(random.Random(3).choice("abcdefghijklmnopqrstuvwxyz0123456789")
+                                for _ in range(200))
+        # The archive's password is what the program keeps of the long one.
+        _, exe = self.build("7z-deflate", long_password[:127])
+        for source in ("switch", "dialog"):
+            with self.subTest(source=source):
+                out = self.path("out-" + source)
+                if source == "switch":
+                    code, log = sfxtest.run_wine(exe, "-s1", "-p" + long_password, "-d" + sfxtest.windows_path(out))
+                    self.assertEqual(code, 0, log)
+                else:
+                    r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)],
+                                      ["wait:" + PASSWORD_CAPTION, "set:%d=%s" % (PASSWORD_EDIT, long_password),
+                                       "click:%d" % IDOK, "exit"])
+                    self.assertEqual(r["exit"], ["0"])
+                sfxtest.assert_same_tree(self, self.payload, out)
+
+
+if __name__ == "__main__":
+    sfxtest.main()
