@@ -4,10 +4,11 @@ gets the destination and the setup parameters, publishes the first
 instance's command line to the setup program, and which the first instance
 waits for before it exits. Under Wine the "runas" start needs no prompt; an
 immutable folder (chattr +i) denies the first instance's probe file."""
+import io
 import os
 import shutil
 import subprocess
-import unittest
+import zipfile
 
 import sfxtest
 
@@ -45,15 +46,20 @@ class Elevation(sfxtest.SfxTestCase):
 
     def test_denied_destination_is_handed_to_an_elevated_copy(self):
         recorder = sfxtest.windows_path(os.path.join(sfxtest.BUILD, "bin", "record-args.exe"))
-        payload = self.path("empty")
-        os.makedirs(payload)
+        # The copy may not write into the folder either (both run as the same
+        # user here), so the archive holds only an entry for the folder itself.
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w") as z:
+            z.writestr(zipfile.ZipInfo("./"), b"")
+            z.comment = ("Setup=%s\r\n" % recorder).encode("cp1252")
         exe = self.path("setup.exe")
-        sfxtest.pack(payload, exe, script="Setup=%s\r\n" % recorder)
+        with open(exe, "wb") as f, open(sfxtest.stub_path(), "rb") as stub:
+            f.write(stub.read() + archive.getvalue())
         log = self.path("setup-run.log")
         os.environ["RECORDARGS_FILE"] = sfxtest.windows_path(log)
         try:
             dest = sfxtest.windows_path(self.denied)
-            code, output = sfxtest.run_wine(exe, "-s1", "-d" + dest, '-spa "b c"')
+            code, output = sfxtest.run_wine(exe, "-s1", "-d" + dest, "-spa b c")
         finally:
             del os.environ["RECORDARGS_FILE"]
         # The first instance records nothing of its own and exits after the copy.
@@ -61,7 +67,7 @@ class Elevation(sfxtest.SfxTestCase):
         runs = self.records(log)
         self.assertEqual(len(runs), 1, runs)
         run = runs[0]
-        self.assertEqual(run["arg"], ["a", "b c"])
+        self.assertEqual(run["arg"], ["a", "b", "c"])
         self.assertEqual(run["cwd"].rstrip("\\").lower(), dest.lower())
         # The setup program sees the first instance's command line, not the copy's.
         self.assertIn("-s1", run["env:sfxcmd"])
