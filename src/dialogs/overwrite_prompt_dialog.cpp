@@ -143,8 +143,11 @@ void FormatGroupedNumber(uint64_t count, wchar_t* out, size_t size) {
   NumberToText(count, digits, kFieldChars);
   wchar_t decimal[] = L".";
   NUMBERFMTW format = {0, 0, 3, decimal, thousands, 0};
-  if (GetNumberFormatW(LOCALE_USER_DEFAULT, 0, digits, &format, out, static_cast<int>(size)) == 0)
-    CopyBounded(out, digits, size);  // too small for the grouped form: the plain digits, cut
+  // Too small for the grouped form: the plain digits, cut. Without a leading
+  // zero some systems format 0 as nothing; a size must never show empty.
+  if (GetNumberFormatW(LOCALE_USER_DEFAULT, 0, digits, &format, out, static_cast<int>(size)) == 0 ||
+      out[0] == 0)
+    CopyBounded(out, digits, size);
   out[size - 1] = 0;
 }
 

@@ -1,0 +1,209 @@
+// Deciding about an existing file: the overwrite, update and freshen modes
+// against real files with chosen times, and the answers of the prompt applied
+// by ConfirmOverwrite (the prompt itself replaced by a list of answers).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extract/overwrite_decision.h"
+#include "platform/extract_options.h"
+#include "platform/paths.h"
+#include "platform/temp_folder.h"
+#include "shell/sfx_state.h"
+#include "zip/zip_reader.h"
+
+namespace {
+
+constexpr uint64_t kSecond = 10000000;                 // FILETIME units
+constexpr uint64_t kMemberTime = 132000000000000000;  // some day in 2019
+
+void SetModified(const std::wstring& path, uint64_t time, bool folder = false) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME ft = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+  SetFileTime(h, nullptr, nullptr, &ft);
+  CloseHandle(h);
+}
+
+// The current member is name, modified at kMemberTime.
+void SetMember(const std::wstring& name) {
+  ZipReader& r = zipReader;
+  CopyBounded(r.memberName, name.c_str(), kNameChars);
+  CopyBounded(r.outputPath, name.c_str(), kNameChars);
+  r.modified = kMemberTime;
+  r.memberSize = 10;
+  r.local.dosDate = 0x4F21;
+  r.local.dosTime = 0x6000;
+}
+
+void ResetModes() {
+  extractOptions.overwriteMode = 0;
+  extractOptions.updateMode = false;
+  extractOptions.freshenMode = false;
+}
+
+enum class Outcome { Extract, Skip, Ask };
+
+// What ChooseAction does, telling a question apart by answering it once with
+// the script's "overwrite all" and once with "skip existing".
+Outcome Decide(int mode, bool update, bool freshen) {
+  Action answers[2];
+  for (int i = 0; i < 2; ++i) {
+    extractOptions.overwriteMode = mode;
+    extractOptions.updateMode = update;
+    extractOptions.freshenMode = freshen;
+    sfx.script.overwriteAll = i == 0;
+    sfx.script.skipExisting = i == 1;
+    answers[i] = ChooseAction();
+  }
+  sfx.script.overwriteAll = sfx.script.skipExisting = false;
+  ResetModes();
+  if (answers[0] == Action::Extract && answers[1] == Action::Skip) return Outcome::Ask;
+  EXPECT_EQ(answers[0], answers[1]);
+  return answers[0] == Action::Extract ? Outcome::Extract : Outcome::Skip;
+}
+
+TEST(ChooseAction, FollowsModesAndTimesOfRealFiles) {
+  enum Existing { None, Older, SameTime, Newer, Folder };
+  struct Case {
+    Existing existing;
+    int mode;
+    bool update;
+    bool freshen;
+    Outcome outcome;
+  } cases[] = {
+      {None, 0, false, false, Outcome::Extract},
+      {None, 2, false, false, Outcome::Extract},
+      {None, 0, false, true, Outcome::Skip},
+      {Older, 0, false, false, Outcome::Ask},
+      {Older, 1, false, false, Outcome::Extract},
+      {Older, 2, false, false, Outcome::Skip},
+      // An older file is asked about whatever update and freshen say.
+      {Older, 0, true, false, Outcome::Ask},
+      {Older, 0, false, true, Outcome::Ask},
+      {SameTime, 0, false, false, Outcome::Ask},
+      {SameTime, 0, true, false, Outcome::Skip},
+      {SameTime, 1, false, true, Outcome::Skip},
+      {Newer, 1, false, false, Outcome::Extract},
+      {Newer, 1, true, false, Outcome::Skip},
+      {Newer, 2, false, false, Outcome::Skip},
+      // A folder of the member's name counts as an existing file.
+      {Folder, 0, false, false, Outcome::Ask},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    std::wstring name = folder / L"member.txt";
+    if (c.existing == Folder) {
+      ASSERT_TRUE(CreateDirectoryW(name.c_str(), nullptr));
+      SetModified(name, kMemberTime, true);
+    } else if (c.existing != None) {
+      ASSERT_TRUE(WriteWholeFile(name, "old"));
+      uint64_t time = c.existing == Older ? kMemberTime - kSecond
+                      : c.existing == Newer ? kMemberTime + kSecond
+                                            : kMemberTime;
+      SetModified(name, time);
+    }
+    SetMember(name);
+    EXPECT_EQ(Decide(c.mode, c.update, c.freshen), c.outcome)
+        << "existing " << c.existing << " mode " << c.mode << " update " << c.update << " freshen " << c.freshen;
+  }
+}
+
+// The prompt, replaced: each call takes the next answer, records the name it
+// was shown and, for a rename, puts the typed text into the buffer.
+struct Scripted {
+  OverwriteAnswer answer;
+  std::wstring typed;
+};
+std::vector<Scripted> script;
+std::vector<std::wstring> shown;
+
+OverwriteAnswer Answer(wchar_t* name, uint64_t, uint64_t) {
+  shown.push_back(name);
+  if (script.empty()) {
+    ADD_FAILURE() << "asked once too often";
+    return OverwriteAnswer::Cancel;
+  }
+  Scripted next = script.front();
+  script.erase(script.begin());
+  if (next.answer == OverwriteAnswer::Rename) CopyBounded(name, next.typed.c_str(), kPathBufferChars);
+  return next.answer;
+}
+
+struct ConfirmCase {
+  const char* what;
+  std::vector<Scripted> answers;
+  int result;
+  const wchar_t* finalName;  // relative to the folder
+  int modeAfter;
+  size_t asked;
+};
+
+TEST(ConfirmOverwrite, AppliesEachAnswer) {
+  const ConfirmCase cases[] = {
+      {"yes", {{OverwriteAnswer::Yes, L""}}, 0, L"a.txt", 0, 1},
+      {"no", {{OverwriteAnswer::No, L""}}, 1, L"a.txt", 0, 1},
+      {"cancel", {{OverwriteAnswer::Cancel, L""}}, 6, L"a.txt", 0, 1},
+      {"yes to all", {{OverwriteAnswer::YesToAll, L""}}, 0, L"a.txt", 1, 1},
+      {"no to all", {{OverwriteAnswer::NoToAll, L""}}, 1, L"a.txt", 2, 1},
+      {"bare new name", {{OverwriteAnswer::Rename, L"fresh.txt"}}, 0, L"fresh.txt", 0, 1},
+      {"existing name asks again",
+       {{OverwriteAnswer::Rename, L"b.txt"}, {OverwriteAnswer::No, L""}}, 1, L"b.txt", 0, 2},
+      {"unchanged name asks again",
+       {{OverwriteAnswer::Rename, L"a.txt"}, {OverwriteAnswer::Yes, L""}}, 0, L"a.txt", 0, 2},
+  };
+  for (const ConfirmCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder / L"a.txt", "a"));
+    ASSERT_TRUE(WriteWholeFile(folder / L"b.txt", "b"));
+    wchar_t name[kPathBufferChars];
+    CopyBounded(name, (folder / L"a.txt").c_str(), kPathBufferChars);
+    script = c.answers;
+    shown.clear();
+    extractOptions.overwriteMode = 0;
+    EXPECT_EQ(ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime, Answer), c.result);
+    EXPECT_EQ(std::wstring(name), folder / c.finalName);
+    EXPECT_EQ(extractOptions.overwriteMode, c.modeAfter);
+    EXPECT_EQ(shown.size(), c.asked);
+    if (shown.size() == 2) {
+      EXPECT_EQ(shown[1], folder / c.finalName);
+    }
+    // An answer for all files settles every later question without asking.
+    if (c.modeAfter != 0) {
+      size_t before = shown.size();
+      EXPECT_EQ(ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime, Answer), c.modeAfter == 1 ? 0 : 1);
+      EXPECT_EQ(shown.size(), before);
+    }
+    ResetModes();
+  }
+}
+
+TEST(ConfirmOverwrite, RenameToAPathReplacesTheWholeName) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  ASSERT_TRUE(WriteWholeFile(folder / L"a.txt", "a"));
+  wchar_t name[kPathBufferChars];
+  CopyBounded(name, (folder / L"a.txt").c_str(), kPathBufferChars);
+  script = {{OverwriteAnswer::Rename, elsewhere / L"moved.txt"}};
+  shown.clear();
+  EXPECT_EQ(ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime, Answer), 0);
+  EXPECT_EQ(std::wstring(name), elsewhere / L"moved.txt");
+}
+
+TEST(ConfirmOverwrite, YesClearsReadOnly) {
+  TempFolder folder;
+  std::wstring path = folder / L"ro.txt";
+  ASSERT_TRUE(WriteWholeFile(path, "a"));
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  wchar_t name[kPathBufferChars];
+  CopyBounded(name, path.c_str(), kPathBufferChars);
+  script = {{OverwriteAnswer::Yes, L""}};
+  EXPECT_EQ(ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime, Answer), 0);
+  EXPECT_EQ(GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+  ResetModes();
+}
+
+}  // namespace
