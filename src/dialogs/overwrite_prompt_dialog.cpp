@@ -163,5 +163,8 @@ OverwriteAnswer AskOverwrite(wchar_t* path, uint64_t size, uint64_t time) {
     if (renamed == 1) return OverwriteAnswer::Rename;
     answer = ShowOverwriteDialog(path);
   }
+  // Cancel is the user's stop of the whole run, as the start dialog's Cancel
+  // is: no later stage (the setup program) runs and the exit code says so.
+  if (answer == OverwriteAnswer::Cancel) sfx.stopRequested = true;
   return answer;
 }
