@@ -1,0 +1,142 @@
+// Runs the extraction engine in-process on a fixture archive, into a fresh
+// folder, with a hidden stand-in for the start dialog's log so that the lines
+// the engine reports can be read back. Fixtures live in fixtures\zip below the
+// build folder, which is the tests' working folder.
+#pragma once
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "extract/extract_archive.h"
+#include "platform/extract_options.h"
+#include "resources/resource_ids.h"
+#include "shell/exit_status.h"
+#include "shell/sfx_state.h"
+#include "zip/zip_reader.h"
+
+namespace fs = std::filesystem;
+
+inline fs::path FixtureRoot() { return fs::absolute(fs::path(L"fixtures") / L"zip"); }
+inline fs::path Fixture(const std::wstring& name) { return FixtureRoot() / name; }
+
+// Removes a tree through long-path names only: an earlier run may have left
+// files named like devices (con.txt), which a plain name would open.
+inline void RemoveTreeLiterally(const std::wstring& longPath) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((longPath + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring child = longPath + L"\\" + name;
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTreeLiterally(child);
+      else
+        DeleteFileW(child.c_str());
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryW(longPath.c_str());
+}
+
+// An empty folder of its own for one test.
+inline fs::path FreshFolder(const std::wstring& name) {
+  fs::path folder = FixtureRoot() / L"out" / name;
+  RemoveTreeLiterally(L"\\\\?\\" + folder.wstring());
+  fs::create_directories(folder);
+  return folder;
+}
+
+inline std::string ReadBytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytesTo(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+}
+
+// The stand-in for the start dialog: a hidden window whose child 104 collects
+// the log lines.
+class LogWindow {
+ public:
+  LogWindow() {
+    parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    log = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 90, 90,
+                          parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_START_TEXT)),
+                          GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(log, EM_SETLIMITTEXT, 0, 0);
+  }
+  ~LogWindow() { DestroyWindow(parent); }
+  void Clear() { SetWindowTextW(log, L""); }
+  std::wstring Text() const {
+    int length = GetWindowTextLengthW(log);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    GetWindowTextW(log, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return text;
+  }
+  HWND parent;
+  HWND log;
+};
+
+struct RunResult {
+  int status = -1;
+  int exitCode = 0;     // what exitStatus recorded during the run
+  bool aborted = false; // ZELT_EXIT came out
+  std::wstring log;
+};
+
+inline LogWindow& TheLog() {
+  static LogWindow window;
+  return window;
+}
+
+// One run, as the start dialog makes it: options prepared, reader cleared,
+// destination as the current folder.
+inline RunResult RunExtraction(const fs::path& archive, const fs::path& destination,
+                               int overwriteMode = 0) {
+  RunResult result;
+  LogWindow& window = TheLog();
+  window.Clear();
+  sfx.progressWindow = window.parent;
+  sfx.stopRequested = false;
+  sfx.logShown = false;
+  exitStatus.exitCode = 0;
+  extractOptions.overwriteMode = overwriteMode;
+  PrepareExtractOptions(archive.c_str(), false, false);
+  ClearZipReader();
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  SetCurrentDirectoryW(destination.c_str());
+  try {
+    result.status = ExtractArchive();
+  } catch (ZELT_EXIT code) {
+    result.aborted = true;
+    result.exitCode = code;
+  }
+  SetCurrentDirectoryW(saved);
+  if (!result.aborted) result.exitCode = exitStatus.exitCode;
+  result.log = window.Text();
+  sfx.progressWindow = nullptr;
+  return result;
+}
+
+// Relative paths (with a trailing '\' for folders) of everything below root.
+inline std::vector<std::wstring> ListTree(const fs::path& root) {
+  std::vector<std::wstring> names;
+  for (auto& entry : fs::recursive_directory_iterator(root)) {
+    std::wstring name = fs::relative(entry.path(), root).wstring();
+    if (entry.is_directory()) name += L"\\";
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,0 +1,124 @@
+// What the output step does to files already in the destination, and names
+// that try to leave it or to open a device.
+#include <gtest/gtest.h>
+
+#include "extract/extraction_harness.h"
+#include "platform/paths.h"
+#include "zip/zip_status.h"
+
+namespace {
+
+bool NoTemporaryFiles(const fs::path& folder) {
+  for (auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().extension() == L".tmp") return false;
+  return true;
+}
+
+TEST(ExistingFiles, DamagedMemberLeavesTheFileItWouldReplace) {
+  fs::path out = FreshFolder(L"keep_on_bad_crc");
+  WriteBytesTo(out / L"bad.txt", "precious\n");
+  SetFileAttributesW((out / L"bad.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  RunResult run = RunExtraction(Fixture(L"hm_bad_crc.zip"), out, /*overwriteMode=*/1);
+  EXPECT_EQ(run.status, ZR_ERR);
+  EXPECT_EQ(ReadBytesOf(out / L"bad.txt"), "precious\n");
+  EXPECT_EQ(GetFileAttributesW((out / L"bad.txt").c_str()) & FILE_ATTRIBUTE_READONLY,
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ReadBytesOf(out / L"ok.txt"), "fine\n");
+  EXPECT_TRUE(NoTemporaryFiles(out));
+}
+
+TEST(ExistingFiles, GoodMemberReplacesReadOnlyHiddenFile) {
+  fs::path out = FreshFolder(L"replace_ro");
+  WriteBytesTo(out / L"one.txt", "old\n");
+  SetFileAttributesW((out / L"one.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, /*overwriteMode=*/1);
+  EXPECT_EQ(run.status, ZR_OK);
+  EXPECT_EQ(ReadBytesOf(out / L"one.txt"), "first member\n");
+  EXPECT_TRUE(NoTemporaryFiles(out));
+}
+
+TEST(ExistingFiles, WithoutAnAnswerAnExistingFileIsKept) {
+  // Until the overwrite prompt exists, "ask" keeps the file.
+  fs::path out = FreshFolder(L"ask_keeps");
+  WriteBytesTo(out / L"one.txt", "old\n");
+  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, /*overwriteMode=*/0);
+  EXPECT_EQ(run.status, ZR_OK);
+  EXPECT_EQ(ReadBytesOf(out / L"one.txt"), "old\n");
+  EXPECT_EQ(ReadBytesOf(out / L"two.txt"), "second member\n");
+}
+
+TEST(ExistingFiles, FolderInTheWayIsACreateError) {
+  fs::path out = FreshFolder(L"folder_in_way");
+  fs::create_directory(out / L"one.txt");
+  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, /*overwriteMode=*/1);
+  EXPECT_EQ(run.status, ZR_CREATE);
+  EXPECT_EQ(run.exitCode, 9);
+  EXPECT_NE(run.log.find(L"Impossibile creare one.txt"), std::wstring::npos);
+  EXPECT_TRUE(fs::is_directory(out / L"one.txt"));
+  EXPECT_TRUE(NoTemporaryFiles(out));
+}
+
+// A window procedure that asks for a stop when its message arrives, as the
+// Cancel button does, so the stop lands in the middle of a member.
+LRESULT CALLBACK StopOnMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_APP + 1) {
+    sfx.stopRequested = true;
+    return 0;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+TEST(ExistingFiles, StopInsideAMemberRemovesItsTemporaryFile) {
+  fs::path out = FreshFolder(L"stop_inside");
+  WriteBytesTo(out / L"big.bin", "keep me\n");
+  WNDCLASSW cls = {};
+  cls.lpfnWndProc = StopOnMessage;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = L"ZipTestStopper";
+  RegisterClassW(&cls);
+  HWND stopper = CreateWindowExW(0, L"ZipTestStopper", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 cls.hInstance, nullptr);
+  // The member's status line takes the first message; the first 64 KiB of
+  // output takes the second, which asks for the stop.
+  PostMessageW(stopper, WM_NULL, 0, 0);
+  PostMessageW(stopper, WM_APP + 1, 0, 0);
+  RunResult run = RunExtraction(Fixture(L"hm_big_first.zip"), out, /*overwriteMode=*/1);
+  DestroyWindow(stopper);
+  EXPECT_NE(run.status, ZR_OK);
+  EXPECT_EQ(ReadBytesOf(out / L"big.bin"), "keep me\n");
+  EXPECT_TRUE(NoTemporaryFiles(out));
+}
+
+// Reads a file by its long-path form, which never opens a device.
+std::string ReadLiteral(const fs::path& file) {
+  std::wstring name = L"\\\\?\\" + file.wstring();
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  char buffer[256];
+  DWORD got = 0;
+  ReadFile(h, buffer, sizeof(buffer), &got, nullptr);
+  CloseHandle(h);
+  return std::string(buffer, got);
+}
+
+TEST(HostileNames, StayInsideTheDestinationAndNeverOpenADevice) {
+  fs::path out = FreshFolder(L"hostile");
+  RunResult run = RunExtraction(Fixture(L"hm_hostile.zip"), out);
+  EXPECT_EQ(run.status, ZR_OK) << fs::path(run.log).string();
+  struct Expect {
+    const wchar_t* written;
+    const char* stored;
+  };
+  for (const Expect& e : {Expect{L"x.txt", "../../x.txt"}, Expect{L"a\\b.txt", "C:\\a\\b.txt"},
+                          Expect{L"unc.txt", "\\\\srv\\share\\unc.txt"},
+                          Expect{L"dir\\a_b.txt", "dir/a:b.txt"}, Expect{L"b.txt", "a:b.txt"},
+                          Expect{L"con.txt", "con.txt"}, Expect{L"aux\\inner.txt", "aux/inner.txt"},
+                          Expect{L"nul", "nul"}, Expect{L"up.txt", "ok/../../up.txt"}})
+    EXPECT_EQ(ReadLiteral(out / e.written), std::string("content of ") + e.stored + "\n")
+        << fs::path(e.written).string();
+  // Nothing was written beside the destination.
+  EXPECT_FALSE(fs::exists(out.parent_path() / L"x.txt"));
+  EXPECT_FALSE(fs::exists(out.parent_path() / L"up.txt"));
+}
+
+}  // namespace
