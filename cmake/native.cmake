@@ -6,6 +6,7 @@
 set(PORTABLE_SOURCES
   ${CMAKE_SOURCE_DIR}/src/inflate/code_tables.cpp
   ${CMAKE_SOURCE_DIR}/src/inflate/inflater_state.cpp
+  ${CMAKE_SOURCE_DIR}/src/crypt/traditional_cipher.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/crc32.cpp)
 
 find_package(ZLIB REQUIRED)
