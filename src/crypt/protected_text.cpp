@@ -73,7 +73,17 @@ void ProtectedText::SetText(const wchar_t* plain) {
   size_t count = length + 1 < kChars ? length + 1 : kChars;
   std::memcpy(text, plain, count * sizeof(wchar_t));
   present = true;
+  // A failed protection aborts the run, but the log stays open afterwards:
+  // the plain copy must not stay behind in the store meanwhile.
+  struct WipeUnlessProtected {
+    ProtectedText* store;
+    bool protectedNow = false;
+    ~WipeUnlessProtected() {
+      if (!protectedNow) store->Clear();
+    }
+  } guard{this};
   ProtectBuffer(text, sizeof(text), true);
+  guard.protectedNow = true;
 }
 
 void ProtectedText::GetText(wchar_t* out, size_t size) const {
