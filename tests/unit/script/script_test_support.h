@@ -6,9 +6,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "resources/resource_ids.h"
@@ -169,6 +172,67 @@ inline StartDialog& SharedStartDialog() {
   dialog.Clear();
   return dialog;
 }
+
+// Answers the first message box owned by owner (or, with no owner, any box
+// of this process but skip) from another thread — the
+// box runs its own modal loop on the test's thread — and notes what it showed.
+class BoxAnswerer {
+ public:
+  BoxAnswerer(HWND owner, int answer, HWND skip = nullptr)
+      : owner_(owner), skip_(skip), answer_(answer), thread_([this] { Run(); }) {}
+  ~BoxAnswerer() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool seen = false;
+  std::wstring caption;
+  std::wstring text;
+
+ private:
+  struct Search {
+    HWND owner;
+    HWND skip;
+    HWND box;
+  };
+  static BOOL CALLBACK Match(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<Search*>(param);
+    wchar_t className[16];
+    GetClassNameW(window, className, 16);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    const bool mine = search->owner != nullptr ? GetWindow(window, GW_OWNER) == search->owner
+                                               : process == GetCurrentProcessId() && window != search->skip;
+    if (std::wstring(className) == L"#32770" && mine) {
+      search->box = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  void Run() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      Search search{owner_, skip_, nullptr};
+      EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
+      if (search.box != nullptr && IsWindowVisible(search.box)) {
+        wchar_t buffer[4096];
+        GetWindowTextW(search.box, buffer, 4096);
+        caption = buffer;
+        GetDlgItemTextW(search.box, 0xFFFF, buffer, 4096);  // the box's text control
+        text = buffer;
+        seen = true;
+        PostMessageW(search.box, WM_COMMAND, static_cast<WPARAM>(answer_), 0);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  HWND owner_;
+  HWND skip_;  // a dialog of the test itself, never taken for a box
+  int answer_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // Names parameterised cases after their label field.
 template <typename Case>

@@ -4,72 +4,17 @@
 // No stops the run.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "script/script_stages.h"
 #include "script_test_support.h"
 
 namespace {
 
+using script_test::BoxAnswerer;
 using script_test::Exists;
 using script_test::ScratchFolder;
 using script_test::ScriptStateTest;
-
-// Answers the first message box owned by owner from another thread (the box
-// runs its own modal loop on the test's thread) and notes what it showed.
-class BoxAnswerer {
- public:
-  BoxAnswerer(HWND owner, int answer) : owner_(owner), answer_(answer), thread_([this] { Run(); }) {}
-  ~BoxAnswerer() { Stop(); }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  bool seen = false;
-  std::wstring caption;
-  std::wstring text;
-
- private:
-  struct Search {
-    HWND owner;
-    HWND box;
-  };
-  static BOOL CALLBACK Match(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<Search*>(param);
-    wchar_t className[16];
-    GetClassNameW(window, className, 16);
-    if (std::wstring(className) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner) {
-      search->box = window;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  void Run() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-      Search search{owner_, nullptr};
-      EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
-      if (search.box != nullptr && IsWindowVisible(search.box)) {
-        wchar_t buffer[4096];
-        GetWindowTextW(search.box, buffer, 4096);
-        caption = buffer;
-        GetDlgItemTextW(search.box, 0xFFFF, buffer, 4096);  // the box's text control
-        text = buffer;
-        seen = true;
-        PostMessageW(search.box, WM_COMMAND, static_cast<WPARAM>(answer_), 0);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  HWND owner_;
-  int answer_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // Points the temporary folder at a scratch folder for the test.
 class TempModeTest : public ScriptStateTest {
