@@ -127,6 +127,42 @@ class StartDialog(sfxtest.SfxTestCase):
         self.assertAlmostEqual(height, base_h * 1.5, delta=2)
         self.assertEqual(r["exit"], ["255"])
 
+    def test_setup_line_keeps_install_texts(self):
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, stored=True, script="Setup=notepad.exe\r\n")
+        r = sfxtest.drive(exe, [], ["wait:" + CAPTION, "text:%d" % IDOK, "text:%d" % PROGRESS_LABEL,
+                                    "click:%d" % IDCANCEL, "exit"])
+        self.assertEqual(r["text 1"], ["&Installa"])
+        self.assertEqual(r["text 107"], ["Avanzamento installazione"])
+        self.assertEqual(r["exit"], ["255"])
+
+    def licence_setup(self):
+        exe = self.path("licence.exe")
+        script = "License=Contratto di prova\r\n{\r\nTesto della licenza.\r\n}\r\n"
+        sfxtest.pack(self.payload, exe, stored=True, script=script)
+        return exe
+
+    def test_licence_accepted_declined_and_skipped(self):
+        exe = self.licence_setup()
+        out = self.path("accepted")
+        r = sfxtest.drive(exe, ["-s2", "-d" + sfxtest.windows_path(out)],
+                          ["wait:Contratto di prova", "text:101", "click:%d" % IDOK, "exit"])
+        self.assertIn("Testo della licenza.", r["text 101"][0])
+        self.assertEqual(r["exit"], ["0"])
+        sfxtest.assert_same_tree(self, self.payload, out)
+
+        out = self.path("declined")
+        r = sfxtest.drive(exe, ["-s2", "-d" + sfxtest.windows_path(out)],
+                          ["wait:Contratto di prova", "click:%d" % IDCANCEL, "exit"])
+        self.assertEqual(r["exit"], ["255"])
+        self.assertFalse(os.path.exists(out))
+
+        # Silent mode 1 asks nothing, not even the licence.
+        out = self.path("silent")
+        code, log = sfxtest.run_wine(exe, "-s1", "-d" + sfxtest.windows_path(out))
+        self.assertEqual(code, 0, log)
+        sfxtest.assert_same_tree(self, self.payload, out)
+
     def unscaled_setup(self):
         exe = self.path("plain.exe")
         sfxtest.pack(self.payload, exe, stored=True)

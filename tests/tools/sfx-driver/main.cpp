@@ -16,6 +16,7 @@
 //   click:<id>          press a button of the current window
 //   box[:<id>]          wait for a message box of the process, print "box: <text>"
 //                       and "boxcaption: <caption>", press button <id> (default IDOK)
+//   elapsed             print "elapsed: <ms>" since the program was started
 //   sleep:<ms>          wait
 //   touch:<path>        create an empty file (a signal to the test script)
 //   waitfile:<path>     wait until a file exists (the test script's answer)
@@ -36,6 +37,7 @@ namespace {
 DWORD processId;
 HANDLE process;
 HWND current;
+ULONGLONG startTick;
 
 struct Search {
   const wchar_t* caption;
@@ -170,6 +172,8 @@ void RunStep(const std::wstring& step) {
       if (++i > 3000) Fail(L"no file " + arg);
       Sleep(10);
     }
+  } else if (verb == L"elapsed") {
+    Print(L"elapsed", std::to_wstring(GetTickCount64() - startTick));
   } else if (verb == L"sleep") {
     Sleep(static_cast<DWORD>(std::stoi(arg)));
   } else if (verb == L"exit") {
@@ -196,6 +200,7 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring commandLine = QuoteArgument(argv[1]);
   for (int i = 2; i < separator; i++) commandLine += L" " + QuoteArgument(argv[i]);
 
+  startTick = GetTickCount64();
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
