@@ -2,13 +2,13 @@
 // same data in one run, and CRC-32 throughput against zlib. The corpus
 // (about 100 MB) is made deterministically: text-like, binary (the host's
 // /usr/bin files in name order) and incompressible, cut into 1 MiB members
-// and compressed by zlib at level 6. Figures are output MB/s, best of
-// several rounds; nothing is asserted.
+// and compressed by zlib at level 6. Figures are output MB/s of thread CPU
+// time, best of seven rounds; nothing is asserted.
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -114,14 +114,30 @@ struct OutputIo {
   void ShowProgress() {}
 };
 
+// Best of several rounds: the machine is usually shared, and the best
+// round is the one least disturbed. The decoders take turns within each
+// round, so a busy spell slows all three rather than one of them.
+constexpr int kRounds = 7;
+
+// CPU time of this thread, not wall time: on a shared machine the wall
+// clock also counts the time other processes had the core.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <class F>
+double Seconds(F&& f) {
+  const double t0 = ThreadSeconds();
+  f();
+  return ThreadSeconds() - t0;
+}
+
 template <class F>
 double BestSeconds(int rounds, F&& f) {
   double best = 1e9;
-  for (int r = 0; r < rounds; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
+  for (int r = 0; r < rounds; ++r) best = std::min(best, Seconds(f));
   return best;
 }
 
@@ -132,16 +148,15 @@ struct Result {
 Result Measure(const std::vector<Member>& members, size_t total, const Bytes& original) {
   Bytes out(total + 16);
   bool ok = true;
-  const double ours = BestSeconds(3, [&] {
+  auto ours = [&] {
     unsigned char* o = out.data();
     for (const Member& m : members) {
       OutputIo io{m.compressed.data(), m.compressed.data() + m.compressed.size(), o};
       ok &= Inflate(io, false) == kInflateOk;
       o += m.size;
     }
-  });
-  ok &= std::memcmp(out.data(), original.data(), total) == 0;
-  const double zl = BestSeconds(3, [&] {
+  };
+  auto zl = [&] {
     unsigned char* o = out.data();
     z_stream z{};
     inflateInit2(&z, -15);
@@ -155,25 +170,36 @@ Result Measure(const std::vector<Member>& members, size_t total, const Bytes& or
       o += m.size;
     }
     inflateEnd(&z);
-  });
+  };
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  const double ld = BestSeconds(3, [&] {
+  auto ld = [&] {
     unsigned char* o = out.data();
     for (const Member& m : members) {
       ok &= libdeflate_deflate_decompress(d, m.compressed.data(), m.compressed.size(), o, m.size,
                                           nullptr) == LIBDEFLATE_SUCCESS;
       o += m.size;
     }
-  });
+  };
+  ours();
+  ok &= std::memcmp(out.data(), original.data(), total) == 0;
+  Result best{1e9, 1e9, 1e9};
+  for (int r = 0; r < kRounds; ++r) {
+    best.ours = std::min(best.ours, Seconds(ours));
+    best.zlib = std::min(best.zlib, Seconds(zl));
+    best.libdeflate = std::min(best.libdeflate, Seconds(ld));
+  }
   libdeflate_free_decompressor(d);
   if (!ok) std::printf("  (a decoder failed on this data)\n");
   const double mb = static_cast<double>(total) / 1e6;
-  return {mb / ours, mb / zl, mb / ld};
+  return {mb / best.ours, mb / best.zlib, mb / best.libdeflate};
 }
 
 }  // namespace
 
-int main() {
+// With arguments, only the named kinds (text, binary, incompressible) are
+// measured, and neither the mixed total nor the CRC: a quicker loop while
+// tuning one kind of data.
+int main(int argc, char** argv) {
   struct Kind {
     const char* name;
     Bytes data;
@@ -186,6 +212,9 @@ int main() {
   std::printf("%-15s %9s %9s %9s %9s %9s %11s %12s\n", "data", "MB", "ratio", "ours", "zlib",
               "libdefl", "ours/zlib", "ours/libdefl");
   for (Kind& k : kinds) {
+    bool wanted = argc == 1;
+    for (int a = 1; a < argc; ++a) wanted |= std::strcmp(argv[a], k.name) == 0;
+    if (!wanted) continue;
     std::vector<Member> members = Compress(k.data);
     size_t packed = 0;
     for (const Member& m : members) packed += m.compressed.size();
@@ -196,6 +225,7 @@ int main() {
     all.insert(all.end(), k.data.begin(), k.data.end());
     for (Member& m : members) allMembers.push_back(std::move(m));
   }
+  if (argc > 1) return 0;
   const Result r = Measure(allMembers, all.size(), all);
   std::printf("%-15s %9.1f %9s %9.0f %9.0f %9.0f %11.2f %12.2f\n", "all", all.size() / 1e6, "",
               r.ours, r.zlib, r.libdeflate, r.ours / r.zlib, r.ours / r.libdeflate);

@@ -53,6 +53,20 @@ static_assert(kMatchBits <= kRefillLimit && 3 * 15 <= kRefillLimit,
 // three from one refill and one more through a subtable.
 constexpr unsigned kFastLiteralRoom = 4;
 
+// Span bytes the fast loop wants before a turn, so that it loads words
+// without looking at the span's end: a turn refills at most three times,
+// each loading 8 bytes and advancing by at most 7.
+constexpr long kFastInputMargin = 32;
+static_assert(kFastInputMargin >= 7 + 7 + 8 + 8, "three refills of a turn stay in the span");
+
+// Bytes a fast match copy may write past the match's end (five words for
+// any match of up to 40 bytes, whole words beyond), and how far ahead of
+// the write position the window's older bytes are kept aside so that
+// such writes can be undone (see Inflater::shadow).
+constexpr unsigned kOvershoot = 40;
+static_assert(kOvershoot <= 8 * 5 && kOvershoot >= 8, "the copy's words fit the overshoot");
+static_assert(kShadowSize + kOvershoot <= 32768, "a Deflate distance never reads a clobbered byte");
+
 inline uint64_t LowBits(uint64_t buffer, unsigned n) {
   return buffer & ((uint64_t{1} << n) - 1);
 }
@@ -78,6 +92,7 @@ class BlockDecoder {
     TakeSpan();
     const int result = RunBlocks();
     ReturnSpan();
+    RestoreAhead();
     return result;
   }
 
@@ -154,6 +169,8 @@ class BlockDecoder {
     }
     TakeSpan();
   }
+  // Fill on the member state, out of the symbol loop's way.
+  [[gnu::noinline]] void FillState(int n) { Fill(bitBuffer_, bitCount_, n); }
   void Need(int n) {
     if (bitCount_ < n) Fill(bitBuffer_, bitCount_, n);
   }
@@ -169,7 +186,46 @@ class BlockDecoder {
     return v;
   }
 
-  void FlushFullWindow() { io_.FlushOutput(state_.window, kWindowSize); }
+  void FlushFullWindow() {
+    io_.FlushOutput(state_.window, kWindowSize);
+    shadowStart_ = shadowEnd_ = 0;  // writing starts again at 0; nothing is clobbered
+  }
+
+  // Fast Deflate match copies may write up to kOvershoot bytes past the
+  // match's end. Those bytes are older output (from the last turn of the
+  // window, or an earlier member) that a later member can still reach, so
+  // before a copy may write past shadowEnd_ the older bytes of the next
+  // kShadowSize positions are set aside in state_.shadow, and when the
+  // member leaves the decoder whatever lies past the write position is put
+  // back. Within the member nothing reads them first: a Deflate distance
+  // (at most 32768) reaches a position ahead of the write position only
+  // 32768 or more bytes ahead of it, beyond anything clobbered.
+  // Returns the new end of the bytes set aside (at most the window's end).
+  [[gnu::noinline]] unsigned SetAsideAhead(unsigned pos) {
+    unsigned char* const window = state_.window;
+    unsigned char* const shadow = state_.shadow;
+    const unsigned end = kWindowSize - pos < kShadowSize ? kWindowSize : pos + kShadowSize;
+    unsigned kept = 0;
+    if (shadowEnd_ > pos) {  // shadowStart_ <= pos: the older bytes of [pos, shadowEnd_)
+      kept = shadowEnd_ - pos;
+      std::memmove(shadow, shadow + (pos - shadowStart_), kept);
+    }
+    std::memcpy(shadow + kept, window + pos + kept, end - pos - kept);
+    shadowStart_ = pos;
+    shadowEnd_ = end;
+    return end;
+  }
+
+  // Puts back the older bytes past the write position (see SetAsideAhead).
+  void RestoreAhead() {
+    if constexpr (kFast) {
+      if (shadowEnd_ > windowPos_) {
+        std::memcpy(state_.window + windowPos_, state_.shadow + (windowPos_ - shadowStart_),
+                    shadowEnd_ - windowPos_);
+      }
+      shadowStart_ = shadowEnd_ = 0;
+    }
+  }
 
   int StoredBlock() {
     Drop(bitCount_ & 7);  // to a byte boundary; bitCount_ >= 0 after the header check
@@ -404,167 +460,268 @@ class BlockDecoder {
   // bytes there are older output still reachable by later distances (from
   // the next member too), so the usual trick of copying whole words past
   // the end is not open here.
-  static void CopyInside(unsigned char* out, unsigned length, unsigned distance) {
+  [[gnu::always_inline]] static void CopyInside(unsigned char* out, unsigned length, unsigned distance) {
     const unsigned char* in = out - distance;
-    uint64_t word;
-    if (distance >= 8 && length >= 8) {
-      // Eight at a time: each word's source was final before it is read.
-      // The last word is aligned to the end; it rewrites equal bytes.
-      unsigned done = 0;
-      for (; done + 8 <= length; done += 8) {
-        std::memcpy(&word, in + done, 8);
-        std::memcpy(out + done, &word, 8);
+    if (distance >= 8) {
+      // Source and destination do not overlap within a word, so each word
+      // read below is final before it is read: either it lies wholly before
+      // `out`, or it lies in words this copy has already written. A last
+      // word aligned to the end rewrites equal bytes.
+      if (length <= 8) {
+        if (length >= 4) {
+          Move<4>(out, in);
+          Move<4>(out + length - 4, in + length - 4);
+        } else {
+          for (unsigned k = 0; k < length; ++k) out[k] = in[k];
+        }
+      } else if (length <= 16) {
+        Move<8>(out, in);
+        Move<8>(out + length - 8, in + length - 8);
+      } else if (distance >= 16) {
+        unsigned done = 0;
+        for (; done + 16 <= length; done += 16) Move<16>(out + done, in + done);
+        if (done != length) Move<16>(out + length - 16, in + length - 16);
+      } else {
+        unsigned done = 0;
+        for (; done + 8 <= length; done += 8) Move<8>(out + done, in + done);
+        if (done != length) Move<8>(out + length - 8, in + length - 8);
       }
-      if (done != length) {
-        std::memcpy(&word, in + length - 8, 8);
-        std::memcpy(out + length - 8, &word, 8);
-      }
-    } else if (distance >= 8 && length >= 4) {
-      // Two words that may overlap in the destination; the source, eight
-      // or more bytes back, does not overlap it.
-      uint32_t head, tail;
-      std::memcpy(&head, in, 4);
-      std::memcpy(&tail, in + length - 4, 4);
-      std::memcpy(out, &head, 4);
-      std::memcpy(out + length - 4, &tail, 4);
     } else if (distance == 1) {
       std::memset(out, in[0], length);
     } else if (distance >= 4 && length >= 8) {
       // Whole periods of four or more bytes: each 4-byte piece reads bytes
       // written at least four bytes earlier.
       unsigned done = 0;
-      uint32_t piece;
-      for (; done + 4 <= length; done += 4) {
-        std::memcpy(&piece, in + done, 4);
-        std::memcpy(out + done, &piece, 4);
-      }
+      for (; done + 4 <= length; done += 4) Move<4>(out + done, in + done);
       for (; done < length; ++done) out[done] = in[done];
     } else {
       for (unsigned k = 0; k < length; ++k) out[k] = in[k];
     }
   }
 
-  // The symbols of one block up to its end-of-block code: through the
-  // packed tables while the fast policy can (see the banner), else through
-  // the trees.
-  int DecodeCodes(const CodeTableEntry* literalTree, unsigned literalBits,
-                  const CodeTableEntry* distanceTree, unsigned distanceBits,
-                  PackedTable packedLiterals, PackedTable packedDistances) {
+  // One load, one store of n bytes (the source is read whole first).
+  template <unsigned n>
+  [[gnu::always_inline]] static void Move(unsigned char* out, const unsigned char* in) {
+    unsigned char piece[n];
+    std::memcpy(piece, in, n);
+    std::memcpy(out, piece, n);
+  }
+
+  // Result of FastLoop when it stops short of the block's end.
+  static constexpr int kLeftFastLoop = -1;
+
+  // Writes a match at pos, flushing the window when it fills.
+  [[gnu::always_inline]] unsigned CopyMatch(unsigned pos, unsigned length, unsigned distance) {
+    if (kFast && distance <= pos && length <= kWindowSize - pos) {
+      CopyInside(state_.window + pos, length, distance);
+      pos += length;
+      if (pos == kWindowSize) {
+        FlushFullWindow();
+        pos = 0;
+      }
+      return pos;
+    }
+    return CopyInPieces(pos, length, distance);
+  }
+
+  // Whether FastLoop may run: room for its literals before the window's
+  // end, and input for a whole turn (from the span without a look at its
+  // end, or through NextByte until it ends).
+  bool FastLoopCanRun(unsigned pos, const unsigned char* in, bool ended) const {
+    if (pos >= kWindowSize - kFastLiteralRoom) return false;
+    if constexpr (kSpan) {
+      return inEnd_ - in >= kFastInputMargin;
+    } else {
+      return !ended;
+    }
+  }
+
+  // The fast symbol loop, on the packed tables, with all of its state in
+  // locals (none passed by address: every byte stored to the window may
+  // alias a member, which would then be reloaded after each). Leaves when
+  // FastLoopCanRun fails, with kLeftFastLoop, or at the block's end or an
+  // invalid code with the block's result.
+  int FastLoop(PackedTable packedLiterals, PackedTable packedDistances) {
     uint64_t buffer = bitBuffer_;
     int count = bitCount_;
     unsigned pos = windowPos_;
+    bool ended = inputEnded_;
+    const unsigned char* in = in_;
     unsigned char* const window = state_.window;
-    auto need = [&](unsigned n) {
-      if (count < static_cast<int>(n)) Fill(buffer, count, static_cast<int>(n));
-    };
-    auto drop = [&](unsigned n) {
-      buffer >>= n;
-      count -= static_cast<int>(n);
-    };
-    auto follow = [&](const CodeTableEntry* entry) {
-      drop(entry->bits);
-      while (entry->op > kOpLiteral && entry->op <= kOpLiteral + kMaxCodeLength) {
-        const unsigned more = entry->op - kOpLiteral;
-        need(more);
-        entry = entry->next + LowBits(buffer, more);
-        drop(entry->bits);
-      }
-      return entry;
-    };
-    // Writes a match at pos, flushing the window when it fills.
-    auto copyMatch = [&](unsigned length, unsigned distance) {
-      if (kFast && distance <= pos && length <= kWindowSize - pos) {
-        CopyInside(window + pos, length, distance);
-        pos += length;
-        if (pos == kWindowSize) {
-          FlushFullWindow();
-          pos = 0;
-        }
-      } else {
-        pos = CopyInPieces(pos, length, distance);
-      }
-    };
-
     const uint32_t* const literals = packedLiterals.entries;
     const uint64_t literalMask = (uint64_t{1} << packedLiterals.rootBits) - 1;
     const uint32_t* const distances = packedDistances.entries;
     const uint64_t distanceMask = (uint64_t{1} << packedDistances.rootBits) - 1;
+    unsigned shadowEnd = shadowEnd_;
+    // A Deflate64 distance reaches 65536 bytes back, that is, anywhere
+    // ahead of the write position: its copies stay exact.
+    const bool overshootAllowed = method_ == 0;
 
+    // To 56 bits or more, unless the input ends (NextByte only).
+    auto refill = [&]() __attribute__((always_inline)) {
+      if constexpr (kSpan) {
+        buffer |= LoadLittle64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+      } else {
+        while (count <= kRefillLimit && !ended) {
+          const int c = io_.NextByte();
+          if (c < 0) {
+            ended = true;
+            break;
+          }
+          buffer |= static_cast<uint64_t>(c) << count;
+          count += 8;
+        }
+      }
+    };
+    auto drop = [&](unsigned n) __attribute__((always_inline)) {
+      buffer >>= n;
+      count -= static_cast<int>(n);
+    };
+
+    int result = kLeftFastLoop;
+    while (FastLoopCanRun(pos, in, ended)) {
+      if (count < kRefillLimit) refill();
+      // The buffer holds 56 or more bits unless the input just ended: three
+      // literal codes, or a Deflate match.
+      if (ended) break;
+      uint32_t entry = literals[buffer & literalMask];
+      if (entry & kPackedLiteral) {
+        drop(entry & 0xFFu);
+        window[pos++] = static_cast<unsigned char>(entry >> 16);
+        entry = literals[buffer & literalMask];
+        if (entry & kPackedLiteral) {
+          drop(entry & 0xFFu);
+          window[pos++] = static_cast<unsigned char>(entry >> 16);
+          entry = literals[buffer & literalMask];
+          if (entry & kPackedLiteral) {
+            drop(entry & 0xFFu);
+            window[pos++] = static_cast<unsigned char>(entry >> 16);
+            continue;
+          }
+        }
+        // Refilling adds bits above the ones `entry` was found with.
+        if (count < kMatchBits) refill();
+      }
+      if (entry & kPackedLink) {
+        drop(entry & 0xFFu);
+        entry = literals[(entry >> 16) + LowBits(buffer, (entry >> 8) & 31u)];
+      }
+      if (entry & kPackedLiteral) {
+        drop(entry & 0xFFu);
+        window[pos++] = static_cast<unsigned char>(entry >> 16);
+      } else if ((entry & kPackedExceptional) == 0) {
+        drop(entry & 0xFFu);
+        const unsigned lengthExtra = (entry >> 8) & 31u;
+        const unsigned length = (entry >> 16) + static_cast<unsigned>(LowBits(buffer, lengthExtra));
+        drop(lengthExtra);
+        if (count < kDistanceBits) refill();
+        uint32_t far = distances[buffer & distanceMask];
+        if (far & kPackedLink) {
+          drop(far & 0xFFu);
+          far = distances[(far >> 16) + LowBits(buffer, (far >> 8) & 31u)];
+        }
+        if (far & kPackedExceptional) {  // no such distance code, or not in this method
+          result = kInflateBadData;
+          break;
+        }
+        drop(far & 0xFFu);
+        const unsigned distanceExtra = (far >> 8) & 31u;
+        const unsigned distance = (far >> 16) + static_cast<unsigned>(LowBits(buffer, distanceExtra));
+        drop(distanceExtra);
+        if (distance >= 8 && distance <= pos && overshootAllowed) {
+          if (pos + length + kOvershoot > shadowEnd && pos + length + kOvershoot <= kWindowSize) {
+            shadowEnd = SetAsideAhead(pos);
+          }
+          if (pos + length + kOvershoot <= shadowEnd) {
+            // Whole words, past the end: five cover nearly every match.
+            unsigned char* out = window + pos;
+            const unsigned char* from = out - distance;
+            Move<8>(out, from);
+            Move<8>(out + 8, from + 8);
+            Move<8>(out + 16, from + 16);
+            Move<8>(out + 24, from + 24);
+            Move<8>(out + 32, from + 32);
+            for (unsigned done = 40; done < length; done += 8) Move<8>(out + done, from + done);
+            pos += length;
+            if (count < 0) {  // a refill met the end and the match used missing bits
+              result = kInflateOk;
+              break;
+            }
+            continue;
+          }
+        }
+        pos = CopyMatch(pos, length, distance);
+        shadowEnd = shadowEnd_;  // a full window was flushed: nothing set aside
+      } else if ((entry >> 16) != 0) {  // end of block
+        drop(entry & 0xFFu);
+        result = kInflateOk;
+        break;
+      } else {
+        result = kInflateBadData;
+        break;
+      }
+      if (count < 0) {  // a refill met the end and the symbol used missing bits
+        result = kInflateOk;
+        break;
+      }
+    }
+    bitBuffer_ = buffer;
+    bitCount_ = count;
+    windowPos_ = pos;
+    inputEnded_ = ended;
+    in_ = in;
+    return result;
+  }
+
+  // The symbols of one block up to its end-of-block code: in FastLoop
+  // while it can run (see the banner), one symbol at a time through the
+  // trees otherwise.
+  int DecodeCodes(const CodeTableEntry* literalTree, unsigned literalBits,
+                  const CodeTableEntry* distanceTree, unsigned distanceBits,
+                  PackedTable packedLiterals, PackedTable packedDistances) {
     int result;
     for (;;) {
       if constexpr (kFast) {
-        if (pos < kWindowSize - kFastLiteralRoom && !inputEnded_) {
-          if (count < kRefillLimit) Fill(buffer, count, kRefillLimit);
-        }
-        // With the input still running the buffer now holds 56 or more
-        // bits: three literal codes, or a Deflate match.
-        if (pos < kWindowSize - kFastLiteralRoom && !inputEnded_) {
-          uint32_t entry = literals[buffer & literalMask];
-          if (entry & kPackedLiteral) {
-            drop(entry & 0xFFu);
-            window[pos++] = static_cast<unsigned char>(entry >> 16);
-            entry = literals[buffer & literalMask];
-            if (entry & kPackedLiteral) {
-              drop(entry & 0xFFu);
-              window[pos++] = static_cast<unsigned char>(entry >> 16);
-              entry = literals[buffer & literalMask];
-              if (entry & kPackedLiteral) {
-                drop(entry & 0xFFu);
-                window[pos++] = static_cast<unsigned char>(entry >> 16);
-                continue;
-              }
-            }
-            // Refilling adds bits above the ones `entry` was found with.
-            if (count < kMatchBits) Fill(buffer, count, kMatchBits);
-          }
-          if (entry & kPackedLink) {
-            drop(entry & 0xFFu);
-            entry = literals[(entry >> 16) + LowBits(buffer, (entry >> 8) & 31u)];
-          }
-          if (entry & kPackedLiteral) {
-            drop(entry & 0xFFu);
-            window[pos++] = static_cast<unsigned char>(entry >> 16);
-          } else if ((entry & kPackedExceptional) == 0) {
-            drop(entry & 0xFFu);
-            const unsigned lengthExtra = (entry >> 8) & 31u;
-            const unsigned length = (entry >> 16) + static_cast<unsigned>(LowBits(buffer, lengthExtra));
-            drop(lengthExtra);
-            if (count < kDistanceBits) Fill(buffer, count, kDistanceBits);
-            uint32_t far = distances[buffer & distanceMask];
-            if (far & kPackedLink) {
-              drop(far & 0xFFu);
-              far = distances[(far >> 16) + LowBits(buffer, (far >> 8) & 31u)];
-            }
-            if (far & kPackedExceptional) {  // no such distance code, or not in this method
-              result = kInflateBadData;
-              break;
-            }
-            drop(far & 0xFFu);
-            const unsigned distanceExtra = (far >> 8) & 31u;
-            const unsigned distance = (far >> 16) + static_cast<unsigned>(LowBits(buffer, distanceExtra));
-            drop(distanceExtra);
-            copyMatch(length, distance);
-          } else if ((entry >> 16) != 0) {  // end of block
-            drop(entry & 0xFFu);
-            result = kInflateOk;
-            break;
-          } else {
-            result = kInflateBadData;
-            break;
-          }
-          if (count < 0) {  // a refill above met the end and the symbol used missing bits
-            result = kInflateOk;
-            break;
-          }
-          continue;
+        if (FastLoopCanRun(windowPos_, in_, inputEnded_)) {
+          result = FastLoop(packedLiterals, packedDistances);
+          if (result != kLeftFastLoop) return result;
         }
       }
+      uint64_t buffer = bitBuffer_;
+      int count = bitCount_;
+      unsigned pos = windowPos_;
+      auto need = [&](unsigned n) {
+        if (count < static_cast<int>(n)) {
+          bitBuffer_ = buffer;
+          bitCount_ = count;
+          Fill(bitBuffer_, bitCount_, static_cast<int>(n));
+          buffer = bitBuffer_;
+          count = bitCount_;
+        }
+      };
+      auto drop = [&](unsigned n) {
+        buffer >>= n;
+        count -= static_cast<int>(n);
+      };
+      auto follow = [&](const CodeTableEntry* entry) {
+        drop(entry->bits);
+        while (entry->op > kOpLiteral && entry->op <= kOpLiteral + kMaxCodeLength) {
+          const unsigned more = entry->op - kOpLiteral;
+          need(more);
+          entry = entry->next + LowBits(buffer, more);
+          drop(entry->bits);
+        }
+        return entry;
+      };
 
+      result = kLeftFastLoop;
       need(literalBits);
       const CodeTableEntry* entry = follow(literalTree + LowBits(buffer, literalBits));
       const unsigned op = entry->op;
       if (op == kOpLiteral) {
-        window[pos++] = static_cast<unsigned char>(entry->value);
+        state_.window[pos++] = static_cast<unsigned char>(entry->value);
         if (pos == kWindowSize) {
           FlushFullWindow();
           pos = 0;
@@ -575,35 +732,30 @@ class BlockDecoder {
         drop(op);
         if (distanceTree == nullptr) {  // defensive: no length code without distances
           result = kInflateBadData;
-          break;
+        } else {
+          need(distanceBits);
+          const CodeTableEntry* far = follow(distanceTree + LowBits(buffer, distanceBits));
+          const unsigned extra = far->op;
+          if (extra > 16) {  // op 99: no such distance code, or not in this method
+            result = kInflateBadData;
+          } else {
+            need(extra);
+            const unsigned distance = far->value + static_cast<unsigned>(LowBits(buffer, extra));
+            drop(extra);
+            pos = CopyMatch(pos, length, distance);
+          }
         }
-        need(distanceBits);
-        const CodeTableEntry* far = follow(distanceTree + LowBits(buffer, distanceBits));
-        const unsigned extra = far->op;
-        if (extra > 16) {  // op 99: no such distance code, or not in this method
-          result = kInflateBadData;
-          break;
-        }
-        need(extra);
-        const unsigned distance = far->value + static_cast<unsigned>(LowBits(buffer, extra));
-        drop(extra);
-        copyMatch(length, distance);
       } else if (op == kOpEndOfBlock) {
         result = kInflateOk;
-        break;
       } else {
         result = kInflateBadData;
-        break;
       }
-      if (count < 0) {  // that symbol used bits beyond the input
-        result = kInflateOk;
-        break;
-      }
+      if (result == kLeftFastLoop && count < 0) result = kInflateOk;  // that symbol used bits beyond the input
+      bitBuffer_ = buffer;
+      bitCount_ = count;
+      windowPos_ = pos;
+      if (result != kLeftFastLoop) return result;
     }
-    bitBuffer_ = buffer;
-    bitCount_ = count;
-    windowPos_ = pos;
-    return result;
   }
 
   Inflater& state_;
@@ -616,6 +768,8 @@ class BlockDecoder {
   const unsigned char* in_ = nullptr;         // next unused byte of the span
   const unsigned char* spanStart_ = nullptr;  // where the span began (for SkipInput)
   const unsigned char* inEnd_ = nullptr;      // end of the span
+  unsigned shadowStart_ = 0;  // window positions whose older bytes are in state_.shadow
+  unsigned shadowEnd_ = 0;
 };
 
 }  // namespace inflate_internal

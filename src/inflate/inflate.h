@@ -93,6 +93,12 @@ concept InflateIo = requires(Io& io, const unsigned char* bytes, unsigned count)
   io.ShowProgress();
 };
 
+namespace inflate_internal {
+// Older window bytes the fast decoder keeps aside ahead of its write
+// position (block_decoder.h, SetAsideAhead).
+constexpr unsigned kShadowSize = 4096;
+}  // namespace inflate_internal
+
 // The decoder's lasting state: the window shared by both methods and the
 // fixed trees of each method, built on first use and kept for the run.
 struct Inflater {
@@ -102,6 +108,10 @@ struct Inflater {
   // codes, rebuilt for every block (nothing in them outlives it).
   alignas(64) uint32_t packedLiterals[inflate_internal::kPackedLiteralEntries];
   alignas(64) uint32_t packedDistances[inflate_internal::kPackedDistanceEntries];
+  // Scratch of the fast decoder: the older window bytes just ahead of the
+  // write position, kept while its match copies write past their ends and
+  // put back before Inflate returns.
+  alignas(64) unsigned char shadow[inflate_internal::kShadowSize];
 };
 
 // The process-wide instance that the extraction uses.

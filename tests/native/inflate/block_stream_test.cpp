@@ -4,6 +4,7 @@
 // case runs through both the fast and the plain decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -462,6 +463,48 @@ TEST(BlockStreams, WindowCarriesOverToTheNextMember) {
   EXPECT_EQ(io2.output, (Bytes{p[65533], p[65534], 0}));
   EXPECT_EQ(io2.fetchesAfterEnd, 0);
   ResetInflater(*state);
+}
+
+TEST(BlockStreams, BytesPastAMembersEndSurviveForTheNextMember) {
+  // Member 1 fills the whole window with a pattern. Member 2 writes 32868
+  // bytes, the last of them by a short match, the kind a fast copy may
+  // extend past its end. Member 3 starts at 0 and reaches 32678 back, over the bytes
+  // just past member 2's end: they must still be member 1's.
+  BitWriter first;
+  const Bytes pattern = Pattern(kWin);
+  StoredBlock(first, false, Bytes(pattern.begin(), pattern.end() - 1));
+  StoredBlock(first, true, Bytes{pattern.back()});
+  BitWriter second;
+  second.Put(1, 0).Put(2, 1);                                  // BFINAL no, BTYPE fixed
+  for (int i = 0; i < 32865; ++i) FixedSymbol(second, 'x');
+  FixedMatch(second, 257, 0, 0, 6, 2, 3);                      // length 3, distance 5 + 3 = 8
+  FixedSymbol(second, 256);
+  // Blocks without output: the match is not near the end of the input, so
+  // the decoder is still in its fastest state when it copies it.
+  for (int i = 0; i < 12; ++i) StoredBlock(second, i == 11, {});
+  BitWriter third;
+  third.Put(1, 1).Put(2, 1);                                   // BFINAL, BTYPE fixed
+  FixedMatch(third, 285, 0, 0, 29, 13, 32678 - 24577);         // length 258, distance 32678
+  FixedSymbol(third, 256);
+  const Bytes members[] = {first.Finish(), second.Finish(), third.Finish()};
+
+  Bytes expected(pattern.begin() + (kWin - 32678), pattern.begin() + (kWin - 32678) + 258);
+  std::fill(expected.begin(), expected.begin() + 10, 'x');  // member 2's last ten bytes
+  for (int way = 0; way < 3; ++way) {  // fast, fast through spans, plain
+    SCOPED_TRACE(way);
+    auto state = std::make_unique<Inflater>();
+    Bytes last;
+    for (const Bytes& member : members) {
+      MemoryIo io(member);
+      SpanIo spans(member, 4096);
+      const int result = way == 0 ? Inflate(*state, io, false)
+                         : way == 1 ? Inflate(*state, spans, false)
+                                    : InflatePlain(*state, io, false);
+      ASSERT_EQ(result, kInflateOk);
+      last = way == 1 ? spans.output : io.output;
+    }
+    EXPECT_EQ(last, expected);
+  }
 }
 
 }  // namespace
