@@ -110,6 +110,10 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
   sfx.stopRequested = false;
   sfx.logShown = false;
   exitStatus.exitCode = 0;
+  // The script's "keep existing files" answers the overwrite prompt without
+  // a dialog; overwriteMode 1 replaces without asking.
+  sfx.script.skipExisting = true;
+  sfx.script.overwriteAll = false;
   extractOptions.overwriteMode = overwriteMode;
   PrepareExtractOptions(archive.c_str(), false, false);
   ClearZipReader();

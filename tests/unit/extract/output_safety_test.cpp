@@ -37,8 +37,7 @@ TEST(ExistingFiles, GoodMemberReplacesReadOnlyHiddenFile) {
   EXPECT_TRUE(NoTemporaryFiles(out));
 }
 
-TEST(ExistingFiles, WithoutAnAnswerAnExistingFileIsKept) {
-  // Until the overwrite prompt exists, "ask" keeps the file.
+TEST(ExistingFiles, AnsweredNoTheExistingFileIsKept) {
   fs::path out = FreshFolder(L"ask_keeps");
   WriteBytesTo(out / L"one.txt", "old\n");
   RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, /*overwriteMode=*/0);
