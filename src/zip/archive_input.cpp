@@ -137,6 +137,9 @@ void ReleaseMemberClamp() {
   if (r.available > 0) r.memberRemaining += r.available;
   if (r.deferredCount > 0) {
     int64_t rest = static_cast<int32_t>(static_cast<uint32_t>(r.memberRemaining));
+    // Reads past the member's end (each -1) take nothing from the buffer, so
+    // they must not move the pointer past bytes that follow the member.
+    if (rest < 0) rest = 0;
     r.available = r.deferredCount + rest;
     r.readPointer = r.deferredPointer - rest;
     r.deferredCount = 0;
