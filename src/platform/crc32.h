@@ -12,6 +12,11 @@
 // is split into successive calls.
 uint32_t UpdateCrc32(uint32_t crc, const void* bytes, size_t count);
 
+// The same update by the tables alone: what UpdateCrc32 does on a processor
+// without carry-less multiplication, and for short buffers. Declared so
+// that both forms can be checked against each other.
+uint32_t UpdateCrc32ByTables(uint32_t crc, const void* bytes, size_t count);
+
 // The 256-entry base table (entry i = byte value i shifted through eight
 // steps of the polynomial).
 const uint32_t* CrcBaseTable();

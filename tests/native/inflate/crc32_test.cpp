@@ -20,15 +20,22 @@ TEST(Crc32, CheckValues) {
 }
 
 TEST(Crc32, AlignmentAndSplitsDoNotMatter) {
-  std::vector<unsigned char> data(4096 + 64);
+  // Lengths around the 64-byte folds and 16-byte blocks of the carry-less
+  // form, the three-lane rounds (3072 bytes) and eight-byte steps of the
+  // tables, and a whole window.
+  std::vector<unsigned char> data(65536 + 64);
   uint32_t x = 12345;
   for (auto& b : data) b = static_cast<unsigned char>((x = x * 1664525u + 1013904223u) >> 24);
   for (size_t offset = 0; offset < 16; ++offset) {
     for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{15}, size_t{16},
-                          size_t{17}, size_t{100}, size_t{4096}}) {
+                          size_t{17}, size_t{63}, size_t{64}, size_t{79}, size_t{80},
+                          size_t{100}, size_t{127}, size_t{128}, size_t{3071}, size_t{3072},
+                          size_t{3079}, size_t{4096}, size_t{9300}, size_t{65536}}) {
       const unsigned char* p = data.data() + offset;
       const uint32_t expected = static_cast<uint32_t>(crc32(0, p, static_cast<uInt>(length)));
       EXPECT_EQ(Crc(p, length), expected) << offset << " " << length;
+      // The table form, whichever form this processor gets from UpdateCrc32.
+      EXPECT_EQ(~UpdateCrc32ByTables(0xFFFFFFFFu, p, length), expected) << offset << " " << length;
       for (size_t split = 0; split <= length; split += 1 + split / 3) {
         const uint32_t r = UpdateCrc32(UpdateCrc32(0xFFFFFFFFu, p, split), p + split, length - split);
         ASSERT_EQ(~r, expected) << offset << " " << length << " " << split;
