@@ -90,7 +90,9 @@ void RunSetupProgram(HWND window, wchar_t* commandLine, bool presetup) {
 
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CONNECTNETDRV | SEE_MASK_FLAG_DDEWAIT;
+  // No error box of the shell's own: a refused start is silent, and in a
+  // hidden run nobody would be there to close the box.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CONNECTNETDRV | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = request.verb;
   info.lpFile = request.file;
   info.lpParameters = request.parameters;

@@ -240,10 +240,13 @@ TEST_F(SetupProgramTest, TargetOtherThanExeLeavesAPause) {
 
 TEST_F(SetupProgramTest, RefusedStartChangesNothing) {
   sfx.script.returnSetupCode = true;
-  // The shell shows its own box for a file it cannot find; it is closed here.
+  // Nor does the shell show a box of its own (one would be closed here, so
+  // that a failure does not hang the test).
   script_test::BoxAnswerer shellBox(nullptr, IDOK, script_test::SharedStartDialog().Window());
-  RunStage(L"Setup=missing.txt\nSetup=<>", STAGE_FINISH);
+  RunStage(L"Setup=missing.txt\nPresetup=missing.exe\nSetup=<>", STAGE_FINISH);
+  RunStage(L"Presetup=missing.exe", STAGE_BEFORE_EXTRACT);
   shellBox.Stop();
+  EXPECT_FALSE(shellBox.seen) << shellBox.caption;
   EXPECT_EQ(sfx.script.exitDelayMs, 0u);
   EXPECT_EQ(sfx.script.setupExitCode, 0u);
   EXPECT_TRUE(ReadRuns(log).empty());

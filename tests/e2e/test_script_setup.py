@@ -1,0 +1,108 @@
+"""Whole setup.exe runs whose script acts around the extraction: a Setup
+program started in the destination with the -sp parameters and the "sfx..."
+variables, SetupCode turning its exit code into 1000 + code, a Presetup that
+runs before the members are written, Delete clearing old files before the
+extraction, and TempMode extracting into a temporary folder that is gone
+after the run. The setup program is the record-args helper packed as a
+member."""
+import os
+import shutil
+
+import sfxtest
+
+
+def read_runs(log):
+    runs = []
+    if not os.path.exists(log):
+        return runs
+    with open(log, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line == "run":
+                runs.append({"arg": [], "env": {}})
+            elif runs and line.startswith("arg="):
+                runs[-1]["arg"].append(line[4:])
+            elif runs and line.startswith("env:"):
+                name, _, value = line[4:].partition("=")
+                runs[-1]["env"][name.lower()] = value
+            elif runs and "=" in line:
+                key, _, value = line.partition("=")
+                runs[-1][key] = value
+    return runs
+
+
+def wine_exit(code):
+    """Wine hands the shell only the low 8 bits of an exit code."""
+    return code & 0xFF
+
+
+class ScriptActions(sfxtest.SfxTestCase):
+    def setUp(self):
+        super().setUp()
+        self.payload = self.path("payload")
+        os.makedirs(self.payload)
+        shutil.copy(os.path.join(sfxtest.BUILD, "bin", "record-args.exe"), os.path.join(self.payload, "rec.exe"))
+        with open(os.path.join(self.payload, "new.tmp"), "w") as f:
+            f.write("extracted after the clean-up")
+        self.log = self.path("runs.log")
+        os.environ["RECORDARGS_FILE"] = sfxtest.windows_path(self.log)
+
+    def tearDown(self):
+        for name in ("RECORDARGS_FILE", "RECORDARGS_EXIT"):
+            os.environ.pop(name, None)
+        super().tearDown()
+
+    def run_setup(self, script, *switches):
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, script=script)
+        return sfxtest.run_wine(exe, *switches)
+
+    def test_setup_program_gets_parameters_folder_and_variables_and_returns_its_code(self):
+        out = self.path("out dir")
+        os.environ["RECORDARGS_EXIT"] = "3"
+        # Before the extraction only a program from outside the archive exists.
+        recorder = sfxtest.windows_path(os.path.join(sfxtest.BUILD, "bin", "record-args.exe"))
+        code, output = self.run_setup("SetupCode\r\nPresetup=\"%s\" pre\r\nSetup=rec.exe\r\n" % recorder,
+                                      "-s1", "-d" + sfxtest.windows_path(out), "-spx y")
+        self.assertEqual(code, wine_exit(1003), output)
+        runs = read_runs(self.log)
+        self.assertEqual(len(runs), 2, runs)
+        presetup, setup = runs
+        # The presetup runs before the members are written; -sp is not for it.
+        self.assertEqual(presetup["arg"], ["pre"])
+        self.assertEqual(setup["arg"], ["x", "y"])
+        for run in runs:
+            self.assertEqual(run["cwd"].rstrip("\\").lower(), sfxtest.windows_path(out).lower())
+            self.assertTrue(run["env"]["sfxname"].lower().endswith("setup.exe"), run["env"])
+            self.assertIn("-s1", run["env"]["sfxcmd"])
+        self.assertTrue(os.path.exists(os.path.join(out, "rec.exe")))
+
+    def test_delete_clears_old_files_before_the_extraction(self):
+        out = self.path("out")
+        os.makedirs(os.path.join(out, "old folder.tmp"))
+        for name in ("old.tmp", os.path.join("old folder.tmp", "inside.txt"), "keep.txt"):
+            with open(os.path.join(out, name), "w") as f:
+                f.write("from an earlier install")
+        with open(self.path("beside.tmp"), "w") as f:
+            f.write("outside the destination")
+        code, output = self.run_setup("Delete=*.tmp\r\nDelete=..\\beside.tmp\r\n",
+                                      "-s1", "-d" + sfxtest.windows_path(out))
+        self.assertEqual(code, 0, output)
+        self.assertEqual(sorted(os.listdir(out)), ["keep.txt", "new.tmp", "rec.exe"])
+        self.assertTrue(os.path.exists(self.path("beside.tmp")))
+
+    def test_temp_mode_extracts_into_a_temporary_folder_removed_afterwards(self):
+        code, output = self.run_setup("TempMode=Continue?,Setup\r\nSetupCode\r\nSetup=rec.exe\r\n", "-s1")
+        self.assertEqual(code, wine_exit(1000), output)
+        runs = read_runs(self.log)
+        self.assertEqual(len(runs), 1, runs)
+        folder = runs[0]["cwd"].rstrip("\\")
+        self.assertRegex(folder.rsplit("\\", 1)[-1], r"^ZeltSFX\d+$")
+        # The folder lives in the Wine prefix's drive C:.
+        self.assertTrue(folder.upper().startswith("C:\\"), folder)
+        unix = os.path.join(sfxtest.BUILD, "wineprefix", "drive_c", *folder[3:].split("\\"))
+        self.assertTrue(os.path.isdir(os.path.dirname(unix)), unix)
+        self.assertFalse(os.path.exists(unix), unix)
+
+
+if __name__ == "__main__":
+    sfxtest.main()
