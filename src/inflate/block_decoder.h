@@ -549,9 +549,9 @@ class BlockDecoder {
     const unsigned char* in = in_;
     unsigned char* const window = state_.window;
     const uint32_t* const literals = packedLiterals.entries;
-    const uint64_t literalMask = (uint64_t{1} << packedLiterals.rootBits) - 1;
+    constexpr uint64_t literalMask = (uint64_t{1} << kPackedLiteralRoot) - 1;
     const uint32_t* const distances = packedDistances.entries;
-    const uint64_t distanceMask = (uint64_t{1} << packedDistances.rootBits) - 1;
+    constexpr uint64_t distanceMask = (uint64_t{1} << kPackedDistanceRoot) - 1;
     unsigned shadowEnd = shadowEnd_;
     // A Deflate64 distance reaches 65536 bytes back, that is, anywhere
     // ahead of the write position: its copies stay exact.

@@ -50,7 +50,7 @@ static_assert(kMaxSymbols - 1 < (1u << 16) && 49153 < (1u << 16), "values fit 16
 static_assert(16 < (1u << 5), "extra bit counts fit bits 8..12");
 
 struct PackedTable {
-  unsigned rootBits;  // index bits of the root; 0 for a code without symbols
+  unsigned rootBits;  // index bits of the root: the size asked for
   uint32_t* entries;
 };
 
@@ -73,8 +73,10 @@ inline PackedTable BuildPackedTable(const uint8_t* lengths, unsigned count, unsi
   for (unsigned s = 0; s < count; ++s) ++counts[lengths[s]];
   unsigned maxLen = kLongestDecoderCode;
   while (maxLen != 0 && counts[maxLen] == 0) --maxLen;
-  const unsigned root = maxLen < rootWanted ? maxLen : rootWanted;
-  const unsigned subBits = maxLen - root;  // every subtable has this size
+  // The root always has the full size, even for short codes (their entries
+  // repeat), so that the decoder's index mask is a constant.
+  const unsigned root = rootWanted;
+  const unsigned subBits = maxLen > root ? maxLen - root : 0;  // every subtable has this size
   unsigned used = 1u << root;
   for (unsigned i = 0; i < used; ++i) entries[i] = kPackedInvalid;
 
