@@ -1,8 +1,8 @@
-"""Members meeting files that already exist: the overwrite prompt's texts and
-its six answers (Yes, No, Yes to All and No to All lasting for the rest of the
-run, Rename to a new name, to an existing name and Rename then Cancel, and
-Cancel), driven through the real dialogs, and the script's Overwrite setting
-answering without a dialog."""
+"""Members meeting files that already exist: the overwrite prompt's texts
+(for a file and for a folder in the way) and its six answers (Yes, No, Yes to
+All and No to All lasting for the rest of the run, Rename to a new name, to an
+existing name and Rename then Cancel, and Cancel), driven through the real
+dialogs, and the script's Overwrite setting answering without a dialog."""
 import os
 import re
 
@@ -71,6 +71,20 @@ class OverwritePrompt(sfxtest.SfxTestCase):
         # Cancel touches no member, this one or the ones after it.
         self.assertEqual([self.content(n) for n in ("a.txt", "b.txt", "c.txt")], ["old", "old", "old"])
         self.assertEqual(r["exit"], ["255"])
+
+    def test_folder_in_the_way_shows_no_size(self):
+        # Sizes are shown for a folder's side never, for the member's only when it is not empty.
+        open(os.path.join(self.payload, "e.txt"), "wb").close()
+        for name in ("a.txt", "e.txt"):
+            os.makedirs(os.path.join(self.out, name))
+        sizes = ["text:%d" % OLD_SIZE, "text:%d" % NEW_SIZE, "text:%d" % OLD_TIME]
+        r = self.run_prompted(["wait:" + REPLACE] + sizes + click(NO) + ["wait:" + REPLACE] + sizes + click(NO))
+        self.assertEqual(r["text 104"], ["", ""])
+        self.assertRegex(r["text 105"][0], r"^12\D000 bytes$")
+        self.assertEqual(r["text 105"][1], "")
+        self.assertTrue(all(t.startswith("modificato il ") for t in r["text 106"]), r["text 106"])
+        self.assertEqual(r["exit"], ["0"])
+        self.assertEqual(self.content("b.txt"), "new")
 
     def test_answers_for_one_file_and_for_all(self):
         cases = {
