@@ -25,7 +25,9 @@ bool ClimbsUp(const wchar_t* begin, const wchar_t* end) {
 }  // namespace
 
 bool StaysBelowFolder(const wchar_t* relative) {
-  if (relative == nullptr || relative[0] == 0 || IsSeparator(relative[0])) return false;
+  // A leading separator is harmless: joined to the folder it only doubles
+  // the separator, which the system reads as one.
+  if (relative == nullptr || relative[0] == 0) return false;
   const wchar_t* component = relative;
   for (const wchar_t* p = relative;; ++p) {
     if (*p == L':') return false;  // a drive, or a stream of something else

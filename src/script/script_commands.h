@@ -26,6 +26,6 @@ void RunDeleteCommand(const wchar_t* value);
 void RunShortcutCommand(const ScriptLine& line);
 
 // A path from the script that is to be used below a folder: not empty, no
-// drive, colon or leading separator, and no component that climbs out ("..",
-// or any other run of dots and spaces that the system reads as a parent).
+// drive or other colon, and no component that climbs out ("..", or any other
+// run of dots and spaces that the system reads as a parent).
 bool StaysBelowFolder(const wchar_t* relative);

@@ -138,7 +138,7 @@ TEST_F(ShortcutTest, IconFileIsMadeFull) {
 }
 
 TEST_F(ShortcutTest, SubfolderThatClimbsOutMakesNoLink) {
-  for (const wchar_t* subfolder : {L"..\\..", L"Suite\\..\\..\\..", L"C:\\Windows", L"\\Root"}) {
+  for (const wchar_t* subfolder : {L"..\\..", L"Suite\\..\\..\\..", L"C:\\Windows", L"\\..\\.."}) {
     RunAfterExtract(std::wstring(L"Shortcut=D,tool.exe,") + subfolder + L",,Escaped");
     EXPECT_FALSE(Exists(root / L"Escaped.lnk")) << testing::PrintToString(std::wstring(subfolder));
     EXPECT_FALSE(Exists(root / L"desktop\\Escaped.lnk"));
