@@ -159,14 +159,17 @@ class EncryptedMembers(sfxtest.SfxTestCase):
                 self.assertIn("random.bin", r["text 104"][0])
 
     def test_password_from_the_dialog_asked_once(self):
-        for maker in ("zip-deflate", "7z-stored"):
+        # Silent or started from the start dialog's button, the prompt is the same.
+        runs = {"zip-deflate": (["-s1"], []),
+                "7z-stored": ([], ["wait:" + CAPTION, "click:%d" % IDOK])}
+        for maker, (switches, start) in runs.items():
             with self.subTest(maker=maker):
                 _, exe = self.build(maker)
                 out = self.path("out-" + maker)
                 # A second dialog would be left unanswered and the run would not end.
-                r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)],
-                                  ["wait:" + PASSWORD_CAPTION, "text:%d" % PASSWORD_NAME,
-                                   "set:%d=%s" % (PASSWORD_EDIT, PASSWORD), "click:%d" % IDOK, "exit"])
+                r = sfxtest.drive(exe, switches + ["-d" + sfxtest.windows_path(out)],
+                                  start + ["wait:" + PASSWORD_CAPTION, "text:%d" % PASSWORD_NAME,
+                                           "set:%d=%s" % (PASSWORD_EDIT, PASSWORD), "click:%d" % IDOK, "exit"])
                 self.assertEqual(r["exit"], ["0"])
                 self.assertIn(r["text 102"][0], {"random.bin", "empty.txt", "sub\\text.txt"})
                 sfxtest.assert_same_tree(self, self.payload, out)
