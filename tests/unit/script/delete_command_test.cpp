@@ -63,6 +63,14 @@ TEST_F(DeleteCommandTest, MaskWithASubfolderStaysInThatFolder) {
   EXPECT_TRUE(Has(L"x.log"));
 }
 
+TEST_F(DeleteCommandTest, LeadingSeparatorStillMeansTheDestination) {
+  Make(L"lead.tmp");
+  ASSERT_TRUE(WriteBytes(root / L"lead.tmp", "beside the destination"));
+  RunCleanup(L"Delete=\\lead.tmp");
+  EXPECT_FALSE(Has(L"lead.tmp"));
+  EXPECT_TRUE(Exists(root / L"lead.tmp"));
+}
+
 TEST_F(DeleteCommandTest, OnlyTheCleanupRunDeletes) {
   Make(L"a.tmp");
   CurrentFolder inside(dest);
