@@ -213,6 +213,17 @@ TEST_F(SetupProgramTest, PresetupIsAlwaysWaitedForAndShowsTheDialogAgain) {
   EXPECT_FALSE(IsWindowVisible(dialog.Window()));
 }
 
+TEST_F(SetupProgramTest, QueueIsDrainedWhileWaiting) {
+  // Left in the queue, these would be handled once the dialog is back: the
+  // wait throws them away instead.
+  for (int i = 0; i < 5; ++i) PostThreadMessageW(GetCurrentThreadId(), WM_APP + 7, static_cast<WPARAM>(i), 0);
+  SetEnvironmentVariableW(L"RECORDARGS_SLEEP", L"500");
+  RunStage(L"Presetup=rec.exe", STAGE_BEFORE_EXTRACT);
+  ASSERT_EQ(ReadRuns(log).size(), 1u);
+  MSG message;
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_APP + 7, WM_APP + 7, PM_REMOVE));
+}
+
 TEST_F(SetupProgramTest, TargetOtherThanExeLeavesAPause) {
   ASSERT_TRUE(script_test::WriteBytes(dest + L"\\run.bat", "@rec.exe from-batch\r\n"));
   const struct {
