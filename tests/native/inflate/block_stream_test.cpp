@@ -503,6 +503,7 @@ TEST(BlockStreams, BytesPastAMembersEndSurviveForTheNextMember) {
       ASSERT_EQ(result, kInflateOk);
       last = way == 1 ? spans.output : io.output;
     }
+    ReleaseFixedTables(*state);
     EXPECT_EQ(last, expected);
   }
 }
