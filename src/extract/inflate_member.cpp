@@ -14,6 +14,16 @@ namespace {
 
 struct MemberIo {
   int NextByte() { return ::NextByte(); }
+  // The bytes NextByte would hand out before its next refill (already
+  // clamped to the member and decrypted), so the decoder can read words.
+  size_t InputSpan(const unsigned char** next) {
+    *next = zipReader.readPointer;
+    return zipReader.available > 0 ? static_cast<size_t>(zipReader.available) : 0;
+  }
+  void SkipInput(size_t count) {
+    zipReader.readPointer += count;
+    zipReader.available -= static_cast<int64_t>(count);
+  }
   void FlushOutput(const unsigned char* bytes, unsigned count) { ::FlushOutput(bytes, count); }
   bool IsStopRequested() { return ::IsStopRequested(); }
   void ShowProgress() { ReportProgress(); }
