@@ -4,12 +4,15 @@
 #include <windows.h>
 
 #include "crypt/protected_text.h"
+#include "platform/paths.h"
 #include "script/script_settings.h"
 #include "shell/handoff_block.h"
 
 class HtmlPane;
 
-constexpr int kPathChars = 2048;  // path buffers, terminator included
+// Path buffers, terminator included: the platform's size, as a signed count
+// for the Win32 calls that take one.
+constexpr int kPathChars = static_cast<int>(kPathBufferChars);
 
 struct SfxState {
   // Module and windows.
