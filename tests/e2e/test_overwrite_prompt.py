@@ -15,8 +15,9 @@ NAME, OLD_SIZE, NEW_SIZE, OLD_TIME, NEW_TIME = 101, 104, 105, 106, 107
 YES, NO, RENAME_BUTTON, YES_ALL, NO_ALL, CANCEL = 108, 109, 110, 111, 112, 113
 RENAME_NEW = 102
 OLD_TIME_STAMP = 1000000000  # 2001: every member is newer
-# After a click the dialog needs a moment to go before the next one is looked for.
-SETTLE = "sleep:700"
+# After a click the dialog must be gone before the next one is looked for:
+# otherwise the wait could find the dialog just answered.
+SETTLE = "gone"
 
 
 def click(button):

@@ -88,11 +88,16 @@ class StartDialog(sfxtest.SfxTestCase):
         exe = self.path("setup.exe")
         sfxtest.pack(self.payload, exe, stored=True)
         out = self.path("out")
+        # Each click waits for the button to show the state it leads from, so
+        # the steps do not depend on how fast the machine extracts.
         r = sfxtest.drive(exe, ["-d" + sfxtest.windows_path(out)],
-                          ["wait:" + CAPTION, "click:%d" % IDOK, "sleep:300", "text:%d" % IDOK,
-                           "click:%d" % IDOK, "sleep:300", "text:%d" % IDOK, "click:%d" % IDOK,
-                           "sleep:300", "text:%d" % IDOK, "click:%d" % IDCANCEL, "exit"])
-        self.assertEqual(r["text 1"], ["Pausa", "Continua", "Pausa"])
+                          ["wait:" + CAPTION, "click:%d" % IDOK, "until:%d=Pausa" % IDOK,
+                           "click:%d" % IDOK, "until:%d=Continua" % IDOK, "sleep:300",
+                           "text:%d" % IDOK, "click:%d" % IDOK, "until:%d=Pausa" % IDOK,
+                           "click:%d" % IDOK, "until:%d=Continua" % IDOK,
+                           "click:%d" % IDCANCEL, "exit"])
+        # Still paused after a while: nothing ends a pause but the user.
+        self.assertEqual(r["text 1"], ["Continua"])
         self.assertEqual(r["exit"], ["255"])
 
     def test_message_block_translates_scales_and_mirrors(self):

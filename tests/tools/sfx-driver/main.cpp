@@ -10,6 +10,8 @@
 //   text:<id>           print "text <id>: <control text>" of the current window
 //   caption             print "caption: <text>" of the current window
 //   enabled:<id>        print "enabled <id>: 0|1"
+//   until:<id>=<text>   wait until a control of the current window shows that text
+//   gone                wait until the current window is closed or hidden
 //   layout              print "client: <w>x<h>" of the current window's client
 //                       area and "rtl: 0|1" for its right-to-left layout
 //   set:<id>=<text>     set a control's text
@@ -146,6 +148,19 @@ void RunStep(const std::wstring& step) {
   } else if (verb == L"enabled") {
     Print((L"enabled " + arg).c_str(),
           IsWindowEnabled(GetDlgItem(current, std::stoi(arg))) ? L"1" : L"0");
+  } else if (verb == L"until") {
+    size_t eq = arg.find(L'=');
+    int id = std::stoi(arg.substr(0, eq));
+    std::wstring wanted = arg.substr(eq + 1);
+    for (int i = 0; ControlText(current, id) != wanted; ++i) {
+      if (i > 3000) Fail(L"control " + arg.substr(0, eq) + L" never showed " + wanted);
+      Sleep(10);
+    }
+  } else if (verb == L"gone") {
+    for (int i = 0; IsWindow(current) && IsWindowVisible(current); ++i) {
+      if (i > 3000) Fail(L"the window stayed");
+      Sleep(10);
+    }
   } else if (verb == L"set") {
     size_t eq = arg.find(L'=');
     SetDlgItemTextW(current, std::stoi(arg.substr(0, eq)), arg.substr(eq + 1).c_str());

@@ -5,10 +5,16 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "extract/extract_archive.h"
@@ -87,6 +93,71 @@ class LogWindow {
   HWND log;
 };
 
+inline std::string Utf8(const std::wstring& text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size,
+                      nullptr, nullptr);
+  return bytes;
+}
+
+// No run of these tests should ever ask the user anything: the script keeps
+// existing files and no fixture needs a password. A box that appears anyway
+// (a write that failed, a prompt nobody expected) would wait for a click
+// forever; this watch records its text and cancels it, so the test fails
+// with the question instead of hanging.
+class UnexpectedBoxWatch {
+ public:
+  UnexpectedBoxWatch() : worker_([this] { Run(); }) {}
+  ~UnexpectedBoxWatch() {
+    stop_ = true;
+    worker_.join();
+  }
+  std::wstring Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  static BOOL CALLBACK FindOurBox(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[16];
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        GetClassNameW(window, className, 16) && lstrcmpW(className, L"#32770") == 0) {
+      *reinterpret_cast<HWND*>(found) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  void Run() {
+    while (!stop_) {
+      HWND box = nullptr;
+      EnumWindows(FindOurBox, reinterpret_cast<LPARAM>(&box));
+      if (box != nullptr) {
+        wchar_t caption[512] = L"";
+        wchar_t text[2048] = L"";
+        GetWindowTextW(box, caption, 512);
+        GetDlgItemTextW(box, 0xFFFF, text, 2048);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          seen_ += std::wstring(caption) + L": " + text + L"\n";
+        }
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(10);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::wstring seen_;
+  std::thread worker_;
+};
+
 struct RunResult {
   int status = -1;
   int exitCode = 0;     // what exitStatus recorded during the run
@@ -120,11 +191,17 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
   wchar_t saved[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, saved);
   SetCurrentDirectoryW(destination.c_str());
-  try {
-    result.status = ExtractArchive();
-  } catch (ZELT_EXIT code) {
-    result.aborted = true;
-    result.exitCode = code;
+  {
+    UnexpectedBoxWatch watch;
+    try {
+      result.status = ExtractArchive();
+    } catch (ZELT_EXIT code) {
+      result.aborted = true;
+      result.exitCode = code;
+    }
+    std::wstring boxes = watch.Seen();
+    if (!boxes.empty())
+      ADD_FAILURE() << Utf8(archive.filename().wstring()) << " asked: " << Utf8(boxes);
   }
   SetCurrentDirectoryW(saved);
   if (!result.aborted) result.exitCode = exitStatus.exitCode;
