@@ -79,6 +79,7 @@ struct LoopState {
   int status = ZR_OK;
   unsigned unsupportedCount = 0;
   unsigned badPasswordCount = 0;
+  unsigned refusedCipherCount = 0;  // members left out for a cipher this program lacks
   int memberNumber = -1;
   uint64_t entriesRead = 0;
   bool badEnd = false;
@@ -169,6 +170,7 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
 
     if (HasStrongEncryptionBlock(extra.bytes, extra.length)) {
       exitStatus.Report(MSG_UNKNOWN_ENCRYPTION, ArchiveName(), r.memberName);
+      s.refusedCipherCount += 1;
       continue;
     }
     wchar_t selectable[kNameChars];
@@ -368,7 +370,10 @@ int FinalStatus(const LoopState& s) {
     return s.unsupportedCount > 0 ? ZR_UNSUPPORTED : ZR_NOMATCH;
   if (processed == s.badPasswordCount && s.status <= ZR_WARN) return ZR_BADPASSWORD;
   if (s.unsupportedCount > 0 && s.status <= ZR_WARN) return ZR_UNSUPPORTED;
-  if (s.badPasswordCount > 0 && s.status == ZR_OK) return ZR_WARN;
+  // A member left out, for a wrong password or a cipher this program does
+  // not have, is never a complete success: the exit code must say so even
+  // when every other member came out.
+  if ((s.badPasswordCount > 0 || s.refusedCipherCount > 0) && s.status == ZR_OK) return ZR_WARN;
   return s.status;
 }
 
