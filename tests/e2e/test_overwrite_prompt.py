@@ -73,6 +73,15 @@ class OverwritePrompt(sfxtest.SfxTestCase):
         self.assertEqual([self.content(n) for n in ("a.txt", "b.txt", "c.txt")], ["old", "old", "old"])
         self.assertEqual(r["exit"], ["255"])
 
+    def test_closing_the_dialog_is_cancel(self):
+        for way in ("close", "escape"):
+            with self.subTest(way):
+                sfxtest.shutil.rmtree(self.out, ignore_errors=True)
+                self.existing()
+                r = self.run_prompted(["wait:" + REPLACE, way, SETTLE])
+                self.assertEqual([self.content(n) for n in ("a.txt", "b.txt", "c.txt")], ["old", "old", "old"])
+                self.assertEqual(r["exit"], ["255"])
+
     def test_folder_in_the_way_shows_no_size(self):
         # Sizes are shown for a folder's side never, for the member's only when it is not empty.
         open(os.path.join(self.payload, "e.txt"), "wb").close()

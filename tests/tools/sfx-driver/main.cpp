@@ -12,6 +12,8 @@
 //   enabled:<id>        print "enabled <id>: 0|1"
 //   until:<id>=<text>   wait until a control of the current window shows that text
 //   gone                wait until the current window is closed or hidden
+//   close               close the current window (its title bar's X)
+//   escape              press Esc in the current window
 //   layout              print "client: <w>x<h>" of the current window's client
 //                       area and "rtl: 0|1" for its right-to-left layout
 //   set:<id>=<text>     set a control's text
@@ -161,6 +163,11 @@ void RunStep(const std::wstring& step) {
       if (i > 3000) Fail(L"the window stayed");
       Sleep(10);
     }
+  } else if (verb == L"close") {
+    PostMessageW(current, WM_CLOSE, 0, 0);
+  } else if (verb == L"escape") {
+    PostMessageW(current, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageW(current, WM_KEYUP, VK_ESCAPE, 0xC0010001);
   } else if (verb == L"set") {
     size_t eq = arg.find(L'=');
     SetDlgItemTextW(current, std::stoi(arg.substr(0, eq)), arg.substr(eq + 1).c_str());
