@@ -11,6 +11,7 @@ import sfxtest
 CAPTION = "Archivio auto-estraente Ostrel"
 IDOK, IDCANCEL = 1, 2
 STATUS, PATH, BROWSE, PROGRESS_LABEL = 101, 102, 103, 107
+FOLDER_PICKER = "Browse for Folder"  # the system's folder picker (Wine's caption)
 
 
 def flip_byte_in(exe, marker):
@@ -54,6 +55,23 @@ class StartDialog(sfxtest.SfxTestCase):
                                     "click:%d" % IDOK, "exit"])
         self.assertEqual(r["exit"], ["0"])
         sfxtest.assert_same_tree(self, self.payload, out)
+
+    def test_browse_sets_the_destination_only_when_a_folder_is_chosen(self):
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe)
+        picker = "wait:" + FOLDER_PICKER
+        r = sfxtest.drive(exe, [], ["wait:" + CAPTION, "text:%d" % PATH,
+                                    "click:%d" % BROWSE, picker, "click:%d" % IDCANCEL, "gone",
+                                    "wait:" + CAPTION, "text:%d" % PATH,
+                                    "click:%d" % BROWSE, picker, "click:%d" % IDOK, "gone",
+                                    "wait:" + CAPTION, "text:%d" % PATH, "click:%d" % IDCANCEL, "exit"])
+        initial, after_cancel, chosen = r["text 102"]
+        self.assertEqual(after_cancel, initial)
+        # The picker does not start at the destination: OK takes its own
+        # first folder (the desktop, under Wine).
+        self.assertNotEqual(chosen, initial)
+        self.assertTrue(chosen.endswith("\\Desktop"), chosen)
+        self.assertEqual(r["exit"], ["255"])
 
     def test_damaged_member_keeps_the_dialog_with_the_summary(self):
         exe = self.path("setup.exe")
