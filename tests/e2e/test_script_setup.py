@@ -90,6 +90,33 @@ class ScriptActions(sfxtest.SfxTestCase):
         self.assertEqual(sorted(os.listdir(out)), ["keep.txt", "new.tmp", "rec.exe"])
         self.assertTrue(os.path.exists(self.path("beside.tmp")))
 
+    def test_shortcut_in_the_start_menu_after_the_extraction(self):
+        # Start menu programs of the prefix's user: inside the Wine prefix, so
+        # the test leaves nothing in the host's home.
+        users = os.path.join(sfxtest.BUILD, "wineprefix", "drive_c", "users")
+        menus = [os.path.join(users, u, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu")
+                 for u in os.listdir(users)]
+        menu = next(m for m in menus if os.path.isdir(os.path.join(m, "Programs")))
+        group = "Ostrel test %d" % os.getpid()
+        made = os.path.join(menu, "Programs", group, "Recorder.lnk")
+        escaped = os.path.join(menu, "Escaped %d" % os.getpid(), "Bad.lnk")
+        self.addCleanup(shutil.rmtree, os.path.join(menu, "Programs", group), True)
+        self.addCleanup(shutil.rmtree, os.path.dirname(escaped), True)
+        out = self.path("out")
+        script = ("Shortcut=P,rec.exe -x,%s,Starts the recorder,Recorder\r\n"
+                  "Shortcut=P,rec.exe,..\\Escaped %d,,Bad\r\n" % (group, os.getpid()))
+        code, output = self.run_setup(script, "-s1", "-d" + sfxtest.windows_path(out))
+        self.assertEqual(code, 0, output)
+        self.assertTrue(os.path.isfile(made), os.listdir(os.path.join(menu, "Programs")))
+        with open(made, "rb") as f:
+            link = f.read()
+        self.assertEqual(link[:4], b"\x4c\x00\x00\x00")  # a shell link's header size
+        for text in ("Starts the recorder", "-x", sfxtest.windows_path(out)):
+            self.assertIn(text.encode("utf-16-le"), link, text)
+        # A subfolder that climbs out of the menu makes no shortcut at all.
+        self.assertFalse(os.path.exists(escaped))
+        self.assertFalse(os.path.exists(os.path.join(menu, "Programs", "Escaped %d" % os.getpid())))
+
     def test_temp_mode_extracts_into_a_temporary_folder_removed_afterwards(self):
         code, output = self.run_setup("TempMode=Continue?,Setup\r\nSetupCode\r\nSetup=rec.exe\r\n", "-s1")
         self.assertEqual(code, wine_exit(1000), output)
