@@ -117,6 +117,26 @@ class ScriptActions(sfxtest.SfxTestCase):
         self.assertFalse(os.path.exists(escaped))
         self.assertFalse(os.path.exists(os.path.join(menu, "Programs", "Escaped %d" % os.getpid())))
 
+    def test_delete_at_a_drive_root_never_takes_a_folder(self):
+        # A drive of the Wine prefix mapped to a folder of the test: the
+        # destination is then the root of a drive.
+        root = self.path("drive")
+        os.makedirs(os.path.join(root, "dir.tmp"))
+        for name in ("a.tmp", os.path.join("dir.tmp", "inside.txt"), "keep.txt"):
+            with open(os.path.join(root, name), "w") as f:
+                f.write("on the drive")
+        dosdevices = os.path.join(sfxtest.BUILD, "wineprefix", "dosdevices")
+        letter = next(c for c in "rstuvwxy" if not os.path.lexists(os.path.join(dosdevices, c + ":")))
+        os.symlink(root, os.path.join(dosdevices, letter + ":"))
+        self.addCleanup(os.remove, os.path.join(dosdevices, letter + ":"))
+        code, output = self.run_setup("Delete=*.tmp\r\n", "-s1", "-d%s:\\" % letter.upper())
+        self.assertEqual(code, 0, output)
+        # The folder that matches stops the command: it and what it holds
+        # stay, whatever files were deleted before it was met.
+        self.assertTrue(os.path.isfile(os.path.join(root, "dir.tmp", "inside.txt")))
+        self.assertTrue(os.path.isfile(os.path.join(root, "keep.txt")))
+        self.assertTrue(os.path.isfile(os.path.join(root, "new.tmp")))
+
     def test_temp_mode_extracts_into_a_temporary_folder_removed_afterwards(self):
         code, output = self.run_setup("TempMode=Continue?,Setup\r\nSetupCode\r\nSetup=rec.exe\r\n", "-s1")
         self.assertEqual(code, wine_exit(1000), output)
