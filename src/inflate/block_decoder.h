@@ -535,27 +535,78 @@ class BlockDecoder {
       return !ended;
     }
   }
+  // The same inside FastLoop, given the span's last starting position.
+  static bool FastLoopCanRun(unsigned pos, const unsigned char* in, const unsigned char* inLast) {
+    if (pos >= kWindowSize - kFastLiteralRoom) return false;
+    if constexpr (kSpan) {
+      return in <= inLast;
+    } else {
+      return true;
+    }
+  }
+
+  // Copies a Deflate match of distance 8 or more inside the window in whole
+  // words, writing up to kOvershoot bytes past its end. Only when
+  // pos + length + kOvershoot <= shadowEnd_ (see SetAsideAhead).
+  [[gnu::always_inline]] static void CopyWords(unsigned char* out, unsigned length, unsigned distance) {
+    const unsigned char* from = out - distance;
+    // Five words cover nearly every match.
+    Move<8>(out, from);
+    Move<8>(out + 8, from + 8);
+    Move<8>(out + 16, from + 16);
+    Move<8>(out + 24, from + 24);
+    Move<8>(out + 32, from + 32);
+    for (unsigned done = 40; done < length; done += 8) Move<8>(out + done, from + done);
+  }
+
+  // The matches FastLoop does not copy in whole words at once: those that
+  // need more of the window set aside first, the short distances, sources
+  // that wrap and copies that reach the window's end. Out of the loop, so
+  // that the loop's state stays in registers. Returns the new position.
+  [[gnu::noinline]] unsigned CopyMatchOutOfLoop(unsigned pos, unsigned length, unsigned distance) {
+    // A Deflate64 distance reaches 65536 bytes back, that is, anywhere
+    // ahead of the write position: its copies stay exact.
+    if (method_ == 0 && distance >= 8 && distance <= pos) {
+      const unsigned end = pos + length + kOvershoot;
+      if (end > shadowEnd_ && end <= kWindowSize) SetAsideAhead(pos);
+      if (end <= shadowEnd_) {
+        CopyWords(state_.window + pos, length, distance);
+        return pos + length;
+      }
+    }
+    return CopyMatch(pos, length, distance);
+  }
 
   // The fast symbol loop, on the packed tables, with all of its state in
   // locals (none passed by address: every byte stored to the window may
   // alias a member, which would then be reloaded after each). Leaves when
   // FastLoopCanRun fails, with kLeftFastLoop, or at the block's end or an
   // invalid code with the block's result.
+  //
+  // The next symbol's root entry is looked up as soon as the bits of the
+  // current one are dropped, before its bytes are written and before the
+  // buffer is refilled: a refill only adds bits above those the lookup
+  // used. Lent words always put true input bits above the count (at least
+  // 64 - 48 after any symbol), so through a span the entry is final; through
+  // NextByte the bits above the count are zeros until fetched, so there it
+  // is looked up again after each refill.
   int FastLoop(PackedTable packedLiterals, PackedTable packedDistances) {
     uint64_t buffer = bitBuffer_;
     int count = bitCount_;
     unsigned pos = windowPos_;
     bool ended = inputEnded_;
     const unsigned char* in = in_;
+    // The span's last position from which a turn may start (the caller
+    // made sure that the span holds kFastInputMargin bytes from in_).
+    const unsigned char* const inLast = kSpan ? inEnd_ - kFastInputMargin : nullptr;
     unsigned char* const window = state_.window;
     const uint32_t* const literals = packedLiterals.entries;
     constexpr uint64_t literalMask = (uint64_t{1} << kPackedLiteralRoot) - 1;
     const uint32_t* const distances = packedDistances.entries;
     constexpr uint64_t distanceMask = (uint64_t{1} << kPackedDistanceRoot) - 1;
+    // Matches whose words end at or below this go straight to CopyWords;
+    // 0 for Deflate64, whose copies never go past their end.
     unsigned shadowEnd = shadowEnd_;
-    // A Deflate64 distance reaches 65536 bytes back, that is, anywhere
-    // ahead of the write position: its copies stay exact.
-    const bool overshootAllowed = method_ == 0;
 
     // To 56 bits or more, unless the input ends (NextByte only).
     auto refill = [&]() __attribute__((always_inline)) {
@@ -575,96 +626,88 @@ class BlockDecoder {
         }
       }
     };
-    auto drop = [&](unsigned n) __attribute__((always_inline)) {
-      buffer >>= n;
-      count -= static_cast<int>(n);
+    auto drop = [&](uint32_t entry) __attribute__((always_inline)) {
+      buffer >>= entry & 0xFFu;
+      count -= static_cast<int>(entry & 0xFFu);
     };
+    auto lookup = [&]() __attribute__((always_inline)) { return literals[buffer & literalMask]; };
 
     int result = kLeftFastLoop;
-    while (FastLoopCanRun(pos, in, ended)) {
-      if (count < kRefillLimit) refill();
-      // The buffer holds 56 or more bits unless the input just ended: three
-      // literal codes, or a Deflate match.
-      if (ended) break;
-      uint32_t entry = literals[buffer & literalMask];
+    if (count < kRefillLimit) refill();
+    uint32_t entry = lookup();
+    // A turn: the buffer holds 56 or more bits unless the input just ended,
+    // and `entry` is the root entry of its next code.
+    while (kSpan || !ended) {
       if (entry & kPackedLiteral) {
-        drop(entry & 0xFFu);
+        drop(entry);
         window[pos++] = static_cast<unsigned char>(entry >> 16);
-        entry = literals[buffer & literalMask];
+        entry = lookup();
         if (entry & kPackedLiteral) {
-          drop(entry & 0xFFu);
+          drop(entry);
           window[pos++] = static_cast<unsigned char>(entry >> 16);
-          entry = literals[buffer & literalMask];
+          entry = lookup();
           if (entry & kPackedLiteral) {
-            drop(entry & 0xFFu);
+            // Three codes of at most 15 bits leave 11 for this lookup.
+            drop(entry);
             window[pos++] = static_cast<unsigned char>(entry >> 16);
-            continue;
+            entry = lookup();
+            goto nextTurn;
           }
         }
-        // Refilling adds bits above the ones `entry` was found with.
         if (count < kMatchBits) refill();
       }
       if (entry & kPackedLink) {
-        drop(entry & 0xFFu);
+        drop(entry);
         entry = literals[(entry >> 16) + LowBits(buffer, (entry >> 8) & 31u)];
       }
       if (entry & kPackedLiteral) {
-        drop(entry & 0xFFu);
+        drop(entry);
         window[pos++] = static_cast<unsigned char>(entry >> 16);
+        entry = lookup();
       } else if ((entry & kPackedExceptional) == 0) {
-        drop(entry & 0xFFu);
-        const unsigned lengthExtra = (entry >> 8) & 31u;
-        const unsigned length = (entry >> 16) + static_cast<unsigned>(LowBits(buffer, lengthExtra));
-        drop(lengthExtra);
-        if (count < kDistanceBits) refill();
+        uint64_t before = buffer;
+        drop(entry);  // the length code and its extra bits
+        const unsigned length = PackedBasePlusExtra(entry, before);
+        if (count < kDistanceBits) refill();  // Deflate64's 16 extra bits only
         uint32_t far = distances[buffer & distanceMask];
         if (far & kPackedLink) {
-          drop(far & 0xFFu);
+          drop(far);
           far = distances[(far >> 16) + LowBits(buffer, (far >> 8) & 31u)];
         }
         if (far & kPackedExceptional) {  // no such distance code, or not in this method
           result = kInflateBadData;
           break;
         }
-        drop(far & 0xFFu);
-        const unsigned distanceExtra = (far >> 8) & 31u;
-        const unsigned distance = (far >> 16) + static_cast<unsigned>(LowBits(buffer, distanceExtra));
-        drop(distanceExtra);
-        if (distance >= 8 && distance <= pos && overshootAllowed) {
-          if (pos + length + kOvershoot > shadowEnd && pos + length + kOvershoot <= kWindowSize) {
-            shadowEnd = SetAsideAhead(pos);
-          }
-          if (pos + length + kOvershoot <= shadowEnd) {
-            // Whole words, past the end: five cover nearly every match.
-            unsigned char* out = window + pos;
-            const unsigned char* from = out - distance;
-            Move<8>(out, from);
-            Move<8>(out + 8, from + 8);
-            Move<8>(out + 16, from + 16);
-            Move<8>(out + 24, from + 24);
-            Move<8>(out + 32, from + 32);
-            for (unsigned done = 40; done < length; done += 8) Move<8>(out + done, from + done);
-            pos += length;
-            if (count < 0) {  // a refill met the end and the match used missing bits
-              result = kInflateOk;
-              break;
-            }
-            continue;
-          }
+        before = buffer;
+        drop(far);
+        const unsigned distance = PackedBasePlusExtra(far, before);
+        entry = lookup();
+        if (distance >= 8 && distance <= pos && pos + length + kOvershoot <= shadowEnd) {
+          CopyWords(window + pos, length, distance);
+          pos += length;
+        } else {
+          pos = CopyMatchOutOfLoop(pos, length, distance);
+          shadowEnd = shadowEnd_;
         }
-        pos = CopyMatch(pos, length, distance);
-        shadowEnd = shadowEnd_;  // a full window was flushed: nothing set aside
       } else if ((entry >> 16) != 0) {  // end of block
-        drop(entry & 0xFFu);
+        drop(entry);
         result = kInflateOk;
         break;
       } else {
         result = kInflateBadData;
         break;
       }
-      if (count < 0) {  // a refill met the end and the symbol used missing bits
+      // Through a span every bit is input; through NextByte a refill may
+      // have met the end, and a symbol that used missing bits ends the block.
+      if (!kSpan && count < 0) {
         result = kInflateOk;
         break;
+      }
+    nextTurn:
+      if (!FastLoopCanRun(pos, in, inLast)) break;
+      if (count < kRefillLimit) {
+        refill();
+        if constexpr (!kSpan) entry = lookup();
       }
     }
     bitBuffer_ = buffer;

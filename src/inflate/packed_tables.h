@@ -6,9 +6,12 @@
 // symbols with one 32-bit load for nearly every symbol.
 //
 // Packed entry, bit by bit:
-//   0..7    bits this lookup consumes (code length at this level)
-//   8..12   extra bits after the code (length and distance bases);
-//           for a link, the subtable's index bits
+//   0..7    bits this lookup consumes: the code length at this level, plus
+//           the extra bits after a length or distance code, so that one
+//           shift drops a whole length or distance
+//   8..12   for a length or distance: the code length at this level (its
+//           extra bits are the consumed bits above it); for a link, the
+//           subtable's index bits
 //   13      literal: value is the byte
 //   14      exceptional: end of block, invalid pattern, or link
 //   15      link (with 14): value is the subtable's first index in the array
@@ -47,15 +50,24 @@ constexpr unsigned kPackedDistanceEntries =
     (1u << kPackedDistanceRoot) + 32 * (1u << (kLongestDecoderCode - kPackedDistanceRoot));
 
 static_assert(kMaxSymbols - 1 < (1u << 16) && 49153 < (1u << 16), "values fit 16 bits");
-static_assert(16 < (1u << 5), "extra bit counts fit bits 8..12");
+static_assert(kLongestDecoderCode < (1u << 5), "code lengths and subtable sizes fit bits 8..12");
+static_assert(kLongestDecoderCode + 16 < (1u << 8), "a code with its extra bits fits bits 0..7");
 
 struct PackedTable {
   unsigned rootBits;  // index bits of the root: the size asked for
   uint32_t* entries;
 };
 
-inline uint32_t PackedEntry(uint32_t value, unsigned extra, unsigned drop) {
-  return value << 16 | extra << 8 | drop;
+inline uint32_t PackedEntry(uint32_t value, unsigned field, unsigned drop) {
+  return value << 16 | field << 8 | drop;
+}
+
+// The length or distance an entry of that kind gives: its base plus the
+// extra bits found above the code in `bits` (the buffer before the entry's
+// bits were dropped).
+inline unsigned PackedBasePlusExtra(uint32_t entry, uint64_t bits) {
+  const uint64_t consumed = bits & ((uint64_t{1} << (entry & 0xFFu)) - 1);
+  return (entry >> 16) + static_cast<unsigned>(consumed >> ((entry >> 8) & 31u));
 }
 
 // Builds the packed form of an accepted code (complete, incomplete, or the
@@ -94,17 +106,25 @@ inline PackedTable BuildPackedTable(const uint8_t* lengths, unsigned count, unsi
     uint32_t reversed = 0;
     for (uint32_t c = nextCode[len]++, k = 0; k < len; ++k, c >>= 1) reversed = reversed << 1 | (c & 1u);
 
+    // `entry` still lacks the code length at its level: added below to the
+    // bits consumed, and for a length or distance also put in bits 8..12.
     uint32_t entry;
+    bool withExtra = false;
     if (s < simpleCount) {
       entry = s < 256 ? (PackedEntry(s, 0, 0) | kPackedLiteral) : kPackedEnd;
     } else if (extras[s - simpleCount] == kOpInvalid) {
       entry = kPackedInvalid;
     } else {
-      entry = PackedEntry(bases[s - simpleCount], extras[s - simpleCount], 0);
+      withExtra = true;
+      entry = PackedEntry(bases[s - simpleCount], 0, extras[s - simpleCount]);
     }
+    auto atLevel = [&](unsigned codeBits) {
+      return entry + codeBits + (withExtra ? codeBits << 8 : 0u);
+    };
 
     if (len <= root) {
-      for (uint32_t i = reversed; i < (1u << root); i += 1u << len) entries[i] = entry | len;
+      const uint32_t e = atLevel(len);
+      for (uint32_t i = reversed; i < (1u << root); i += 1u << len) entries[i] = e;
       continue;
     }
     uint32_t& link = entries[reversed & ((1u << root) - 1)];
@@ -114,9 +134,8 @@ inline PackedTable BuildPackedTable(const uint8_t* lengths, unsigned count, unsi
       used += 1u << subBits;
     }
     uint32_t* const sub = entries + (link >> 16);
-    for (uint32_t i = reversed >> root; i < (1u << subBits); i += 1u << (len - root)) {
-      sub[i] = entry | (len - root);
-    }
+    const uint32_t e = atLevel(len - root);
+    for (uint32_t i = reversed >> root; i < (1u << subBits); i += 1u << (len - root)) sub[i] = e;
   }
   return PackedTable{root, entries};
 }
