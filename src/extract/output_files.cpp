@@ -166,7 +166,8 @@ int ExtractMember() {
 
   int64_t size = static_cast<int64_t>(r.memberSize);
   int64_t left = r.memberRemaining;
-  if (size / kMaxRatio < left && (size <= kReserveLimit || r.archiveLength > left)) {
+  const bool reserved = size / kMaxRatio < left && (size <= kReserveLimit || r.archiveLength > left);
+  if (reserved) {
     r.outputFile->SeekTo(size, SEEK_FROM_START);
     r.outputFile->CutAtCurrentOffset();
     r.outputFile->SeekTo(0, SEEK_FROM_START);
@@ -203,7 +204,10 @@ int ExtractMember() {
     deleteAfter = true;
     result = ZR_ERR;
   }
-  if (result != ZR_OK) r.outputFile->CutAtCurrentOffset();
+  // A reservation is made for the size the header claims; the file ends
+  // where the written bytes end, also when the CRC found them good (a header
+  // may claim more than the member holds).
+  if (result != ZR_OK || reserved) r.outputFile->CutAtCurrentOffset();
   bool keep = !deleteAfter && result == ZR_OK;
   bool placed = CloseOutputFile(keep);
   ReleaseMemberClamp();

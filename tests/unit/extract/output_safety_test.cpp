@@ -100,6 +100,19 @@ std::string ReadLiteral(const fs::path& file) {
   return std::string(buffer, got);
 }
 
+// Space is reserved for the size a local header claims; a header that claims
+// more than the member holds must not leave the rest of that space (zeros)
+// in a file the run calls good.
+TEST(ReservedSpace, FileEndsWhereItsBytesEnd) {
+  fs::path out = FreshFolder(L"size_larger");
+  RunResult run = RunExtraction(Fixture(L"hm_size_larger.zip"), out);
+  EXPECT_EQ(run.status, ZR_OK);
+  EXPECT_EQ(ReadBytesOf(out / L"stored.txt"), "thirteen byte");
+  std::string text;
+  for (int i = 0; i < 3; ++i) text += "deflated text\n";
+  EXPECT_EQ(ReadBytesOf(out / L"deflated.txt"), text);
+}
+
 TEST(HostileNames, StayInsideTheDestinationAndNeverOpenADevice) {
   fs::path out = FreshFolder(L"hostile");
   RunResult run = RunExtraction(Fixture(L"hm_hostile.zip"), out);
