@@ -608,7 +608,10 @@ class BlockDecoder {
     // 0 for Deflate64, whose copies never go past their end.
     unsigned shadowEnd = shadowEnd_;
 
-    // To 56 bits or more, unless the input ends (NextByte only).
+    // To 56 bits or more, unless the input ends (NextByte only). From the
+    // span it is also done without a test where it is most often due: with
+    // 56 bits or more it adds nothing and advances nothing, and a refill
+    // that is not taken costs more in mispredicted branches than it saves.
     auto refill = [&]() __attribute__((always_inline)) {
       if constexpr (kSpan) {
         buffer |= LoadLittle64(in) << count;
@@ -654,7 +657,7 @@ class BlockDecoder {
             goto nextTurn;
           }
         }
-        if (count < kMatchBits) refill();
+        if (kSpan || count < kMatchBits) refill();
       }
       if (entry & kPackedLink) {
         drop(entry);
@@ -705,9 +708,11 @@ class BlockDecoder {
       }
     nextTurn:
       if (!FastLoopCanRun(pos, in, inLast)) break;
-      if (count < kRefillLimit) {
+      if constexpr (kSpan) {
         refill();
-        if constexpr (!kSpan) entry = lookup();
+      } else if (count < kRefillLimit) {
+        refill();
+        entry = lookup();
       }
     }
     bitBuffer_ = buffer;
