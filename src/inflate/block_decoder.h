@@ -78,6 +78,11 @@ inline uint64_t LoadLittle64(const unsigned char* p) {
   return word;
 }
 
+inline void StoreLittle64(unsigned char* p, uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(p, &word, 8);
+}
+
 template <bool kFast, class Io>
 class BlockDecoder {
   // Whether input comes through a lent span (fast policy only: the plain
@@ -545,11 +550,14 @@ class BlockDecoder {
     }
   }
 
-  // Copies a Deflate match of distance 8 or more inside the window in whole
-  // words, writing up to kOvershoot bytes past its end. Only when
-  // pos + length + kOvershoot <= shadowEnd_ (see SetAsideAhead).
-  [[gnu::always_inline]] static void CopyWords(unsigned char* out, unsigned length, unsigned distance) {
-    const unsigned char* from = out - distance;
+  // Copies a Deflate match of distance 8 or more in whole words, writing
+  // up to kOvershoot bytes past its end and reading as far past its
+  // source's end. Only when pos + length + kOvershoot <= shadowEnd_ (see
+  // SetAsideAhead), and when the source and those bytes past it lie below
+  // the window's end: either before the write position, or, for a distance
+  // beyond it, at least 32768 bytes ahead of it, where no write reaches.
+  [[gnu::always_inline]] static void CopyWords(unsigned char* out, const unsigned char* from,
+                                               unsigned length) {
     // Five words cover nearly every match.
     Move<8>(out, from);
     Move<8>(out + 8, from + 8);
@@ -559,6 +567,18 @@ class BlockDecoder {
     for (unsigned done = 40; done < length; done += 8) Move<8>(out + done, from + done);
   }
 
+  // Copies a Deflate match of distance 1..7 inside the window in whole
+  // words of its repeating pattern, writing up to 7 bytes past its end.
+  // Only when pos + length + kOvershoot <= shadowEnd_, like CopyWords.
+  static void CopyPattern(unsigned char* out, unsigned length, unsigned distance) {
+    // The word at the source holds one period, then bytes not yet written.
+    uint64_t pattern = LoadLittle64(out - distance) & ((uint64_t{1} << (8 * distance)) - 1);
+    for (unsigned period = distance; period < 8; period *= 2) pattern |= pattern << (8 * period);
+    // Each word starts a whole number of periods after the match's start.
+    const unsigned step = 8 - 8 % distance;
+    for (unsigned done = 0; done < length; done += step) StoreLittle64(out + done, pattern);
+  }
+
   // The matches FastLoop does not copy in whole words at once: those that
   // need more of the window set aside first, the short distances, sources
   // that wrap and copies that reach the window's end. Out of the loop, so
@@ -566,12 +586,20 @@ class BlockDecoder {
   [[gnu::noinline]] unsigned CopyMatchOutOfLoop(unsigned pos, unsigned length, unsigned distance) {
     // A Deflate64 distance reaches 65536 bytes back, that is, anywhere
     // ahead of the write position: its copies stay exact.
-    if (method_ == 0 && distance >= 8 && distance <= pos) {
+    if (method_ == 0) {
+      unsigned char* const window = state_.window;
+      const unsigned from = (pos - distance) & (kWindowSize - 1);
       const unsigned end = pos + length + kOvershoot;
       if (end > shadowEnd_ && end <= kWindowSize) SetAsideAhead(pos);
       if (end <= shadowEnd_) {
-        CopyWords(state_.window + pos, length, distance);
-        return pos + length;
+        if (distance >= 8 && from + length + kOvershoot <= kWindowSize) {
+          CopyWords(window + pos, window + from, length);
+          return pos + length;
+        }
+        if (distance < 8 && distance <= pos) {
+          CopyPattern(window + pos, length, distance);
+          return pos + length;
+        }
       }
     }
     return CopyMatch(pos, length, distance);
@@ -685,8 +713,10 @@ class BlockDecoder {
         drop(far);
         const unsigned distance = PackedBasePlusExtra(far, before);
         entry = lookup();
-        if (distance >= 8 && distance <= pos && pos + length + kOvershoot <= shadowEnd) {
-          CopyWords(window + pos, length, distance);
+        const unsigned from = (pos - distance) & (kWindowSize - 1);  // wraps for older output
+        if (distance >= 8 && pos + length + kOvershoot <= shadowEnd &&
+            from + length + kOvershoot <= kWindowSize) {
+          CopyWords(window + pos, window + from, length);
           pos += length;
         } else {
           pos = CopyMatchOutOfLoop(pos, length, distance);

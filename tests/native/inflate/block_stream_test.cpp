@@ -508,4 +508,123 @@ TEST(BlockStreams, BytesPastAMembersEndSurviveForTheNextMember) {
   }
 }
 
+// A fixed-block match of any length (3..258) and distance (1..32768).
+void FixedMatchOf(BitWriter& w, unsigned length, unsigned distance) {
+  static const unsigned kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const unsigned kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static const unsigned kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                             33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  unsigned l = 28;
+  while (kLengthBase[l] > length) --l;
+  unsigned d = 29;
+  while (kDistanceBase[d] > distance) --d;
+  FixedMatch(w, 257 + l, kLengthExtra[l], length - kLengthBase[l], d, d < 4 ? 0 : d / 2 - 1,
+             distance - kDistanceBase[d]);
+}
+
+// A member of literals and matches in one fixed block, with the bytes it
+// writes into a window shared by all members, copied byte by byte.
+struct ModelMember {
+  struct Op {
+    unsigned length;  // 0: literal
+    unsigned value;   // the byte, or the distance
+  };
+  Bytes stream;
+  Bytes output;
+  unsigned end = 0;  // window position after the member
+
+  ModelMember(Bytes& window, const std::vector<Op>& ops) {
+    BitWriter w;
+    w.Put(1, 0).Put(2, 1);  // BFINAL no, BTYPE fixed
+    unsigned pos = 0;
+    for (const Op& op : ops) {
+      if (op.length == 0) {
+        FixedSymbol(w, op.value);
+        window[pos] = static_cast<unsigned char>(op.value);
+        output.push_back(window[pos++]);
+        continue;
+      }
+      FixedMatchOf(w, op.length, op.value);
+      for (unsigned k = 0; k < op.length; ++k) {
+        window[pos] = window[(pos - op.value) & (kWin - 1)];
+        output.push_back(window[pos++]);
+      }
+    }
+    FixedSymbol(w, 256);
+    // Empty blocks after it keep the input going, so that the decoder meets
+    // the last match in its fastest state.
+    for (int i = 0; i < 12; ++i) StoredBlock(w, i == 11, {});
+    stream = w.Finish();
+    end = pos;
+  }
+};
+
+TEST(BlockStreams, MatchCopiesLeaveTheWindowAsTheyFindIt) {
+  // Member 1 fills the window with a pattern. Member 2 copies from it across
+  // the window's end (sources wrapping, ending at the end with room for a
+  // whole-word read or one byte short of it), then fills up to 33100 and
+  // ends with the match of the case, short distances included, which a
+  // fast copy may extend past its end. Member 3 reads back the bytes
+  // around that match's end: they must be the match's and member 1's.
+  struct MatchCase {
+    unsigned length, distance;
+  };
+  const MatchCase cases[] = {{3, 1},  {258, 1}, {9, 2},  {41, 3},  {10, 4},   {40, 5},  {258, 6},
+                             {8, 7},  {41, 7},  {3, 8},  {9, 8},   {258, 9},  {17, 15}, {40, 16},
+                             {41, 17}, {258, 31}};
+  constexpr unsigned kLastMatchAt = 33100;
+  const Bytes pattern = Pattern(kWin);
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << " distance " << c.distance);
+    Bytes window = pattern;  // as member 1 (below) leaves it
+    std::vector<ModelMember::Op> ops;
+    for (unsigned i = 0; i < 104; ++i) ops.push_back({0, 'a' + i % 26});
+    unsigned pos = 104;
+    // Sources in member 1's bytes that end 40 bytes before the window's end
+    // (room for a copy's words read past them), 39 before, and that wrap.
+    for (unsigned past : {40u, 39u, 0u}) {
+      const unsigned length = 20;
+      const unsigned distance = pos + length + past - (past == 0 ? 10 : 0);
+      ops.push_back({length, distance});
+      pos += length;
+    }
+    while (pos + 258 <= kLastMatchAt) {
+      ops.push_back({258, 104});
+      pos += 258;
+    }
+    for (; pos < kLastMatchAt; ++pos) ops.push_back({0, 'A' + pos % 26});
+    ops.push_back({c.length, c.distance});
+    const ModelMember second(window, ops);
+    const unsigned end = second.end;
+    // Member 3 reads from 10 bytes before the match through 248 after its
+    // start, then 48 bytes from its end.
+    const ModelMember third(window, {{258, kWin - (kLastMatchAt - 10)}, {48, kWin + 258 - end}});
+
+    BitWriter first;
+    StoredBlock(first, false, Bytes(pattern.begin(), pattern.end() - 1));
+    StoredBlock(first, true, Bytes{pattern.back()});
+    const Bytes member1 = first.Finish();
+    for (int way = 0; way < 3; ++way) {  // fast, fast through spans, plain
+      SCOPED_TRACE(way);
+      auto state = std::make_unique<Inflater>();
+      std::vector<Bytes> outputs;
+      for (const Bytes* member : {&member1, &second.stream, &third.stream}) {
+        MemoryIo io(*member);
+        SpanIo spans(*member, 4096);
+        const int result = way == 0 ? Inflate(*state, io, false)
+                           : way == 1 ? Inflate(*state, spans, false)
+                                      : InflatePlain(*state, io, false);
+        ASSERT_EQ(result, kInflateOk);
+        outputs.push_back(way == 1 ? spans.output : io.output);
+      }
+      ReleaseFixedTables(*state);
+      EXPECT_TRUE(outputs[1] == second.output);
+      EXPECT_TRUE(outputs[2] == third.output);
+    }
+  }
+}
+
 }  // namespace
