@@ -72,7 +72,7 @@ foreach(area_dir ${UNIT_AREAS})
   add_executable(unit_${area} ${area_sources} ${CMAKE_SOURCE_DIR}/tests/unit_support/hang_guard.cpp
                  $<TARGET_OBJECTS:sfx_resources>)
   ostrel_warnings(unit_${area})
-  target_include_directories(unit_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
+  target_include_directories(unit_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(unit_${area} PRIVATE sfx_core GTest::gtest_main)
   add_test(NAME unit.${area} COMMAND unit_${area})
   set_tests_properties(unit.${area} PROPERTIES TIMEOUT 300)

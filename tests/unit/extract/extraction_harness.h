@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "extract/extract_archive.h"
+#include "unit_support/own_dialog.h"
 #include "platform/extract_options.h"
 #include "resources/resource_ids.h"
 #include "shell/exit_status.h"
@@ -120,22 +121,9 @@ class UnexpectedBoxWatch {
   }
 
  private:
-  static BOOL CALLBACK FindOurBox(HWND window, LPARAM found) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t className[16];
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        GetClassNameW(window, className, 16) && lstrcmpW(className, L"#32770") == 0) {
-      *reinterpret_cast<HWND*>(found) = window;
-      return FALSE;
-    }
-    return TRUE;
-  }
-
   void Run() {
     while (!stop_) {
-      HWND box = nullptr;
-      EnumWindows(FindOurBox, reinterpret_cast<LPARAM>(&box));
+      HWND box = FindOwnDialog();
       if (box != nullptr) {
         wchar_t caption[512] = L"";
         wchar_t text[2048] = L"";

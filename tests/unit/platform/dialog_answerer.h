@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "unit_support/own_dialog.h"
+
 class DialogAnswerer {
  public:
   explicit DialogAnswerer(std::vector<int> buttons)
@@ -19,24 +21,12 @@ class DialogAnswerer {
   int Answered() const { return answered_; }
 
  private:
-  static BOOL CALLBACK FindOurBox(HWND window, LPARAM found) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t className[16];
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        GetClassNameW(window, className, 16) && lstrcmpW(className, L"#32770") == 0) {
-      *reinterpret_cast<HWND*>(found) = window;
-      return FALSE;
-    }
-    return TRUE;
-  }
-
   void Run() {
     for (int button : buttons_) {
       HWND box = nullptr;
       // Up to 20 s for the box to appear; the test fails on its own if it never does.
       for (int i = 0; i < 2000 && box == nullptr && !stop_; ++i) {
-        EnumWindows(FindOurBox, reinterpret_cast<LPARAM>(&box));
+        box = FindOwnDialog();
         if (box == nullptr) Sleep(10);
       }
       if (box == nullptr) return;
