@@ -1,4 +1,5 @@
-// Hostile archives by the hundred: real archives with header fields, data
+// Hostile archives by the hundred: real archives (one with encrypted
+// members, opened with its password) with header fields, data
 // bytes and lengths changed at random (a fixed seed, so every run meets the
 // same ones). Whatever the damage, a run must end with a known status and
 // ask nothing, write nothing outside the destination, and never call a run
@@ -81,20 +82,25 @@ bool IsKnownStatus(int status) {
   }
 }
 
-class MutatedArchive : public ::testing::TestWithParam<const wchar_t*> {};
+struct Source {
+  const wchar_t* archive;  // below the fixtures folder
+  const wchar_t* password;  // of its encrypted members, or null
+};
+
+class MutatedArchive : public ::testing::TestWithParam<Source> {};
 
 TEST_P(MutatedArchive, EndsCleanlyWhateverTheDamage) {
-  const std::wstring source = GetParam();
-  const std::string original = ReadBytesOf(Fixture(source));
+  const std::wstring source = fs::path(GetParam().archive).filename().wstring();
+  const std::string original = ReadBytesOf(Fixture(GetParam().archive));
   ASSERT_FALSE(original.empty());
+  // A changed encryption bit must meet a wrong password, not a prompt.
+  cmdPassword.SetText(GetParam().password ? GetParam().password : L"not the password");
 
   // What the undamaged archive gives is the only content a clean run may write.
   fs::path reference = FreshFolder(L"mut_ref_" + source);
-  ASSERT_EQ(RunExtraction(Fixture(source), reference).status, ZR_OK);
+  ASSERT_EQ(RunExtraction(Fixture(GetParam().archive), reference).status, ZR_OK);
   const std::set<std::string> members = ContentsBelow(reference);
 
-  // A changed encryption bit must meet a wrong password, not a prompt.
-  cmdPassword.SetText(L"not the password");
   const fs::path area = FreshFolder(L"mut_" + source);
   const fs::path archive = area / L"mutant.zip";
   Random random{2463534242u ^ static_cast<uint32_t>(source.size() * 2654435761u)};
@@ -133,9 +139,13 @@ TEST_P(MutatedArchive, EndsCleanlyWhateverTheDamage) {
   std::printf("%s statuses (-1 aborted):%s\n", Utf8(source).c_str(), summary.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, MutatedArchive,
-                         ::testing::Values(L"hm_good.zip", L"py_descriptor.zip", L"py_zip64.zip",
-                                           L"py_utf8.zip", L"py_dirs_only.zip", L"iz_unix.zip",
-                                           L"7z_deflate64.zip", L"py_comment.zip"));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, MutatedArchive,
+    ::testing::Values(Source{L"hm_good.zip", nullptr}, Source{L"py_descriptor.zip", nullptr},
+                      Source{L"py_zip64.zip", nullptr}, Source{L"py_utf8.zip", nullptr},
+                      Source{L"py_dirs_only.zip", nullptr}, Source{L"iz_unix.zip", nullptr},
+                      Source{L"7z_deflate64.zip", nullptr}, Source{L"py_comment.zip", nullptr},
+                      // The traditional cipher, Deflate and data descriptors, with the right password.
+                      Source{L"corpus\\test_read_format_zip_traditional_encryption_data.zip", L"12345678"}));
 
 }  // namespace
