@@ -3,18 +3,12 @@
 // other methods and ciphers.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "crypt/protected_text.h"
 #include "extract/extraction_harness.h"
 #include "shell/sfx_state.h"
 #include "zip/zip_status.h"
 
 namespace {
-
-// Up to four names; the rest stay null. (Plain arrays: an initializer list in
-// a table entry would point at a temporary.)
-using Names = std::array<const wchar_t*, 4>;
 
 struct CorpusCase {
   const wchar_t* archive;
@@ -34,14 +28,7 @@ TEST_P(Corpus, EndsAsExpected) {
   cmdPassword.Clear();
   EXPECT_FALSE(run.aborted);
   EXPECT_EQ(run.status, c.status) << fs::path(run.log).string();
-  for (const wchar_t* name : c.present)
-    if (name) {
-      EXPECT_TRUE(fs::is_regular_file(out / name)) << fs::path(name).string();
-    }
-  for (const wchar_t* name : c.absent)
-    if (name) {
-      EXPECT_FALSE(fs::exists(out / name)) << fs::path(name).string();
-    }
+  ExpectFiles(out, c.present, c.absent);
 }
 
 INSTANTIATE_TEST_SUITE_P(

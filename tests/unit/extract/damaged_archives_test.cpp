@@ -2,16 +2,10 @@
 // and the line the user reads in the log.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "extract/extraction_harness.h"
 #include "zip/zip_status.h"
 
 namespace {
-
-// Up to four names; the rest stay null. (Plain arrays: an initializer list in
-// a table entry would point at a temporary.)
-using Names = std::array<const wchar_t*, 4>;
 
 struct DamageCase {
   const wchar_t* archive;
@@ -29,14 +23,7 @@ TEST_P(DamagedArchive, ExtractsWhatIsSoundAndReports) {
   RunResult run = RunExtraction(Fixture(c.archive), out);
   EXPECT_FALSE(run.aborted);
   EXPECT_EQ(run.status, c.status);
-  for (const wchar_t* name : c.present)
-    if (name) {
-      EXPECT_TRUE(fs::is_regular_file(out / name)) << fs::path(name).string();
-    }
-  for (const wchar_t* name : c.absent)
-    if (name) {
-      EXPECT_FALSE(fs::exists(out / name)) << fs::path(name).string();
-    }
+  ExpectFiles(out, c.present, c.absent);
   if (c.logged)
     EXPECT_NE(run.log.find(c.logged), std::wstring::npos) << fs::path(run.log).string();
   else

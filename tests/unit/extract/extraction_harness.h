@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -196,6 +197,23 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
   result.log = window.Text();
   sfx.progressWindow = nullptr;
   return result;
+}
+
+// Up to four names; the rest stay null. (Plain arrays: an initializer list in
+// a table entry would point at a temporary.)
+using Names = std::array<const wchar_t*, 4>;
+
+// Every name of present came out as a regular file below out; no name of
+// absent exists there.
+inline void ExpectFiles(const fs::path& out, const Names& present, const Names& absent) {
+  for (const wchar_t* name : present)
+    if (name) {
+      EXPECT_TRUE(fs::is_regular_file(out / name)) << Utf8(name);
+    }
+  for (const wchar_t* name : absent)
+    if (name) {
+      EXPECT_FALSE(fs::exists(out / name)) << Utf8(name);
+    }
 }
 
 // Relative paths (with a trailing '\' for folders) of everything below root.
