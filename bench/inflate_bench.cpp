@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "inflate/inflate.h"
+#include "formats/inflate/inflate.h"
 #include "platform/crc32.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 # Sources that need no Windows header. Other portable parts join this list.
 set(PORTABLE_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/inflate/code_tables.cpp
-  ${CMAKE_SOURCE_DIR}/src/inflate/inflater_state.cpp
-  ${CMAKE_SOURCE_DIR}/src/crypt/traditional_cipher.cpp
+  ${CMAKE_SOURCE_DIR}/src/formats/inflate/code_tables.cpp
+  ${CMAKE_SOURCE_DIR}/src/formats/inflate/inflater_state.cpp
+  ${CMAKE_SOURCE_DIR}/src/formats/crypt/traditional_cipher.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/crc32.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/bounded_copy.cpp
-  ${CMAKE_SOURCE_DIR}/src/pane/text_to_html.cpp
-  ${CMAKE_SOURCE_DIR}/src/script/script_grammar.cpp)
+  ${CMAKE_SOURCE_DIR}/src/ui/pane/text_to_html.cpp
+  ${CMAKE_SOURCE_DIR}/src/formats/script/script_grammar.cpp)
 
 find_package(ZLIB REQUIRED)
 find_package(GTest REQUIRED)

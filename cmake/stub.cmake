@@ -34,14 +34,14 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 
 # All code but the entry point, so that tests link the same objects.
 file(GLOB_RECURSE CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/shell/main\\.cpp$")
+list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
 add_library(sfx_core STATIC ${CORE_SOURCES})
 target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 ostrel_warnings(sfx_core)
 target_link_libraries(sfx_core PUBLIC
   comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 windowscodecs)
 
-add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/shell/main.cpp $<TARGET_OBJECTS:sfx_resources>)
+add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp $<TARGET_OBJECTS:sfx_resources>)
 ostrel_warnings(sfx)
 target_link_libraries(sfx PRIVATE sfx_core)
 target_link_options(sfx PRIVATE -municode -mwindows

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../tests/native/crypt/cipher_reference.h"
-#include "crypt/traditional_cipher.h"
+#include "formats/crypt/traditional_cipher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 + kEncryptionHeaderSize) return 0;

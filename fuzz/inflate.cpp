@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fuzz_io.h"
-#include "inflate/inflate.h"
+#include "formats/inflate/inflate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

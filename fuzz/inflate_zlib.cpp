@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_io.h"
-#include "inflate/inflate.h"
+#include "formats/inflate/inflate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kLimit = size_t{1} << 22;

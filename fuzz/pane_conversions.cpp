@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "pane/text_to_html.h"
+#include "ui/pane/text_to_html.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Most bytes pick from the characters the conversions look at, so short

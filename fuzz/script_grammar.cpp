@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "script/script_grammar.h"
+#include "formats/script/script_grammar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The end-record search over the raw bytes.

@@ -15,7 +15,7 @@
 #include <exception>
 
 #include "platform/win_handles.h"
-#include "shell/exit_status.h"
+#include "app/exit_status.h"
 
 namespace {
 

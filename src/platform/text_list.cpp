@@ -7,7 +7,7 @@
 #include <cwchar>
 
 #include "platform/paths.h"
-#include "shell/exit_status.h"
+#include "app/exit_status.h"
 
 void TextList::Add(const wchar_t* text) {
   if (!text) text = L"";

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cipher_reference.h"
-#include "crypt/traditional_cipher.h"
+#include "formats/crypt/traditional_cipher.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "inflate/code_tables.h"
+#include "formats/inflate/code_tables.h"
 
 namespace {
 

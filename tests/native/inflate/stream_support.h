@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "inflate/inflate.h"
+#include "formats/inflate/inflate.h"
 
 using Bytes = std::vector<unsigned char>;
 

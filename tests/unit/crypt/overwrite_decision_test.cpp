@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "extract/overwrite_decision.h"
-#include "platform/extract_options.h"
+#include "engine/overwrite_decision.h"
+#include "engine/extract_options.h"
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
-#include "shell/sfx_state.h"
-#include "zip/zip_reader.h"
+#include "app/sfx_state.h"
+#include "formats/zip/zip_reader.h"
 
 namespace {
 

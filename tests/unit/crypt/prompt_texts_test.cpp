@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "crypt/member_decryption.h"
-#include "crypt/protected_text.h"
-#include "dialogs/overwrite_prompt_dialog.h"
-#include "shell/sfx_state.h"
+#include "engine/member_decryption.h"
+#include "platform/protected_text.h"
+#include "ui/dialogs/overwrite_prompt_dialog.h"
+#include "app/sfx_state.h"
 
 namespace {
 

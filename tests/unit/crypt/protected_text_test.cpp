@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "crypt/protected_text.h"
+#include "platform/protected_text.h"
 
 namespace {
 

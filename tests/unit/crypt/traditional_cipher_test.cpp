@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "crypt/traditional_cipher.h"
+#include "formats/crypt/traditional_cipher.h"
 #include "platform/crc32.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // other methods and ciphers.
 #include <gtest/gtest.h>
 
-#include "crypt/protected_text.h"
+#include "platform/protected_text.h"
 #include "extract/extraction_harness.h"
-#include "shell/sfx_state.h"
-#include "zip/zip_status.h"
+#include "app/sfx_state.h"
+#include "formats/zip/zip_status.h"
 
 namespace {
 

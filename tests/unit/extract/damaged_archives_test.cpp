@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/extraction_harness.h"
-#include "zip/zip_status.h"
+#include "formats/zip/zip_status.h"
 
 namespace {
 

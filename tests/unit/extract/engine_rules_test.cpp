@@ -2,9 +2,9 @@
 // device names, and the overwrite table.
 #include <gtest/gtest.h>
 
-#include "extract/extract_archive.h"
-#include "extract/file_operations.h"
-#include "extract/overwrite_decision.h"
+#include "engine/extract_archive.h"
+#include "platform/file_operations.h"
+#include "engine/overwrite_decision.h"
 
 #include <filesystem>
 namespace fs = std::filesystem;

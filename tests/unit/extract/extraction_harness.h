@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "extract/extract_archive.h"
+#include "engine/extract_archive.h"
 #include "unit_support/own_dialog.h"
-#include "platform/extract_options.h"
+#include "engine/extract_options.h"
 #include "resources/resource_ids.h"
-#include "shell/exit_status.h"
-#include "shell/sfx_state.h"
-#include "zip/zip_reader.h"
+#include "app/exit_status.h"
+#include "app/sfx_state.h"
+#include "formats/zip/zip_reader.h"
 
 namespace fs = std::filesystem;
 

@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
-#include "crypt/protected_text.h"
+#include "platform/protected_text.h"
 #include "extract/extraction_harness.h"
-#include "shell/sfx_state.h"
-#include "zip/zip_status.h"
+#include "app/sfx_state.h"
+#include "formats/zip/zip_status.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "extract/extraction_harness.h"
 #include "platform/paths.h"
-#include "zip/zip_status.h"
+#include "formats/zip/zip_status.h"
 
 namespace {
 

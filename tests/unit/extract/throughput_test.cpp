@@ -7,7 +7,7 @@
 
 #include "extract/extraction_harness.h"
 #include "platform/crc32.h"
-#include "zip/zip_status.h"
+#include "formats/zip/zip_status.h"
 
 namespace {
 

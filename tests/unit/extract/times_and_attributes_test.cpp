@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "extract/extraction_harness.h"
-#include "zip/dos_times.h"
-#include "zip/zip_status.h"
+#include "formats/zip/dos_times.h"
+#include "formats/zip/zip_status.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "inflate/inflate.h"
+#include "formats/inflate/inflate.h"
 #include "platform/crc32.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fake_browser.h"
-#include "pane/browser_document.h"
-#include "pane/host_site.h"
-#include "pane/text_to_html.h"
+#include "ui/pane/browser_document.h"
+#include "ui/pane/host_site.h"
+#include "ui/pane/text_to_html.h"
 #include "pane_dialog.h"
 #include "resources/resource_ids.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "pane/browser_document.h"
+#include "ui/pane/browser_document.h"
 #include "platform/win_handles.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "pane/host_site.h"
+#include "ui/pane/host_site.h"
 
 namespace {
 

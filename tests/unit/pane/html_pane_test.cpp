@@ -14,11 +14,11 @@
 #include <new>
 #include <string>
 
-#include "pane/html_pane.h"
+#include "ui/pane/html_pane.h"
 #include "pane_dialog.h"
 #include "resources/resource_ids.h"
-#include "shell/sfx_state.h"
-#include "texts/reporting.h"
+#include "app/sfx_state.h"
+#include "ui/reporting.h"
 
 namespace {
 

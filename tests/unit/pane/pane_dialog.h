@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "pane/html_pane.h"
+#include "ui/pane/html_pane.h"
 
 inline INT_PTR CALLBACK TrivialDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG ? TRUE : FALSE;

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "pane/locale_tag_compare.h"
-#include "pane/text_to_html.h"
+#include "ui/pane/locale_tag_compare.h"
+#include "ui/pane/text_to_html.h"
 #include "resources/resource_ids.h"
-#include "texts/message_table.h"
+#include "ui/message_table.h"
 
 namespace {
 

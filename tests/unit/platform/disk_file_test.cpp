@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "dialog_answerer.h"
-#include "shell/exit_status.h"
-#include "shell/sfx_state.h"
+#include "app/exit_status.h"
+#include "app/sfx_state.h"
 #include "temp_folder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "script_test_support.h"
-#include "script/script_grammar.h"
+#include "formats/script/script_grammar.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "script/path_memory.h"
-#include "script/script_stages.h"
+#include "app/script/path_memory.h"
+#include "app/script/script_stages.h"
 #include "script_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "script_test_support.h"
-#include "script/script_reader.h"
+#include "app/script/script_reader.h"
 
 namespace {
 

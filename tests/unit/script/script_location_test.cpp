@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "script/script_reader.h"
+#include "app/script/script_reader.h"
 #include "script_test_support.h"
 
 namespace {

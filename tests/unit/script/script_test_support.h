@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "resources/resource_ids.h"
-#include "shell/sfx_state.h"
+#include "app/sfx_state.h"
 
 namespace script_test {
 

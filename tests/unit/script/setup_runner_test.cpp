@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "script/script_stages.h"
-#include "script/setup_runner.h"
+#include "app/script/script_stages.h"
+#include "app/script/setup_runner.h"
 #include "script_test_support.h"
 
 namespace {

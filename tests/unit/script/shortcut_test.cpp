@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/win_handles.h"
-#include "script/script_stages.h"
-#include "script/shortcuts.h"
+#include "app/script/script_stages.h"
+#include "app/script/shortcuts.h"
 #include "script_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "script/script_stages.h"
+#include "app/script/script_stages.h"
 #include "script_test_support.h"
 
 namespace {

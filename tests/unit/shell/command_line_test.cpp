@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "shell/command_line.h"
-#include "shell/sfx_state.h"
-#include "shell/tokenizer.h"
+#include "app/command_line.h"
+#include "app/sfx_state.h"
+#include "app/tokenizer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // operation records and whether it aborts.
 #include <gtest/gtest.h>
 
-#include "shell/exit_status.h"
-#include "shell/sfx_state.h"
+#include "app/exit_status.h"
+#include "app/sfx_state.h"
 
 namespace {
 

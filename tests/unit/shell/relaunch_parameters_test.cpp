@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "shell/command_line.h"
-#include "shell/elevation.h"
-#include "shell/sfx_state.h"
+#include "app/command_line.h"
+#include "app/elevation.h"
+#include "app/sfx_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "resources/resource_ids.h"
-#include "shell/sfx_state.h"
+#include "app/sfx_state.h"
 
 class LogWindow {
  public:

@@ -9,9 +9,9 @@
 #include <cwchar>
 #include <string>
 
-#include "shell/sfx_state.h"
-#include "texts/message_block.h"
-#include "texts/message_table.h"
+#include "app/sfx_state.h"
+#include "formats/texts/message_block.h"
+#include "ui/message_table.h"
 
 namespace {
 

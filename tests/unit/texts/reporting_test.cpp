@@ -7,8 +7,8 @@
 #include <string>
 
 #include "log_window.h"
-#include "shell/exit_status.h"
-#include "texts/reporting.h"
+#include "app/exit_status.h"
+#include "ui/reporting.h"
 
 namespace {
 

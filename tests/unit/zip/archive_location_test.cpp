@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "extract/extraction_harness.h"
-#include "zip/archive_input.h"
-#include "zip/end_records.h"
-#include "zip/zip_status.h"
+#include "formats/zip/archive_input.h"
+#include "formats/zip/end_records.h"
+#include "formats/zip/zip_status.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "zip/archive_input.h"
-#include "zip/extra_fields.h"
-#include "zip/member_names.h"
-#include "zip/zip_reader.h"
+#include "formats/zip/archive_input.h"
+#include "formats/zip/extra_fields.h"
+#include "formats/zip/member_names.h"
+#include "formats/zip/zip_reader.h"
 
 namespace {
 

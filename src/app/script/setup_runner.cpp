@@ -1,0 +1,133 @@
+// Setup and Presetup programs. The shell starts them, so a document opens in
+// its own program and a setup information file is installed. While the
+// program runs the dialog is hidden and its queue is drained, not served:
+// nothing the user clicks there should act until the program has ended.
+#include "app/script/setup_runner.h"
+
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "platform/win_handles.h"
+#include "platform/strings.h"
+#include "app/sfx_state.h"
+
+namespace {
+
+constexpr size_t kLongestCommandLine = 2037;  // longer lines are not started
+constexpr DWORD kIdleWaitMs = 2000;
+constexpr DWORD kPollMs = 10;
+constexpr uint32_t kSetupCodeBase = 1000;
+constexpr uint32_t kDocumentDelayMs = 1000;      // a document handed to another program
+constexpr uint32_t kTempDocumentDelayMs = 7000;  // ... whose folder is removed at the end
+constexpr uint32_t kPresetupDelayMs = 200;
+
+bool HasExtension(const wchar_t* path, const wchar_t* extension) {
+  const wchar_t* own = ExtensionOf(path);
+  return own != nullptr && CompareNoCase(own, extension) == 0;
+}
+
+// Waits for the process while throwing away what arrives in the queue, so
+// that it does not fill up while the dialog is hidden.
+void WaitDrainingMessages(HANDLE process) {
+  WaitForInputIdle(process, kIdleWaitMs);
+  while (WaitForSingleObject(process, kPollMs) == WAIT_TIMEOUT) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+  }
+}
+
+}  // namespace
+
+bool BuildSetupRequest(wchar_t* commandLine, bool presetup, SetupRequest& request) {
+  request.file[0] = 0;
+  request.parameters = nullptr;
+  request.verb = nullptr;
+  const size_t length = std::wcslen(commandLine);
+  if (length == 0 || length > kLongestCommandLine) return false;
+
+  const wchar_t* file = commandLine[0] == L'"' ? commandLine + 1 : commandLine;
+  const wchar_t* fileEnd = commandLine + length;
+  for (wchar_t* p = commandLine; *p != 0; ++p) {
+    if (*p == L'"') {
+      wchar_t* closing = std::wcschr(p + 1, L'"');
+      if (closing == nullptr) break;  // never closed: the rest is the file
+      // The closing quote becomes the split point below.
+      *closing = L' ';
+      p = closing;
+    }
+    if (*p == L' ') {
+      fileEnd = p;
+      request.parameters = p + 1;
+      break;
+    }
+    if (p[1] == L'/') {
+      // A switch glued to the name: the file ends before the slash, which
+      // belongs to the parameters (the shell would not find "setup.exe/s").
+      fileEnd = p + 1;
+      request.parameters = p + 1;
+      break;
+    }
+  }
+  const size_t fileLength = fileEnd > file ? static_cast<size_t>(fileEnd - file) : 0;
+  std::wmemcpy(request.file, file, fileLength);  // below 2038 characters: fits
+  request.file[fileLength] = 0;
+
+  if (request.parameters != nullptr && request.parameters[0] == 0) request.parameters = nullptr;
+  if (request.parameters == nullptr && !presetup && sfx.cmdSetupParams[0] != 0) {
+    request.parameters = sfx.cmdSetupParams;
+  }
+  if (HasExtension(request.file, L".inf")) request.verb = L"Install";
+  if (GetFileAttributesW(request.file) != INVALID_FILE_ATTRIBUTES) {
+    MakeFullPath(request.file, request.file, kPathBufferChars);
+  }
+  return true;
+}
+
+void RunSetupProgram(HWND window, wchar_t* commandLine, bool presetup) {
+  SetupRequest request;
+  if (!BuildSetupRequest(commandLine, presetup, request)) return;
+
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof(info);
+  // No error box of the shell's own: a refused start is silent, and in a
+  // hidden run nobody would be there to close the box.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CONNECTNETDRV | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = request.verb;
+  info.lpFile = request.file;
+  info.lpParameters = request.parameters;
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) return;
+  UniqueKernelHandle process(info.hProcess);
+
+  ScriptSettings& s = sfx.script;
+  bool hidden = false;
+  if (s.tempMode || presetup || s.returnSetupCode) {
+    if (window != nullptr && IsWindowVisible(window)) {
+      ShowWindow(window, SW_HIDE);
+      hidden = true;
+    }
+    // A document handed to a program that was already running gives no
+    // process to wait for.
+    if (process) {
+      WaitDrainingMessages(process.Get());
+      DWORD exitCode = 0;
+      if (s.returnSetupCode && GetExitCodeProcess(process.Get(), &exitCode)) {
+        const uint32_t code = static_cast<uint32_t>(exitCode) + kSetupCodeBase;
+        if (code > s.setupExitCode) s.setupExitCode = code;
+      }
+    }
+  }
+  process.Reset();
+
+  if (!HasExtension(request.file, L".exe")) {
+    if (presetup) {
+      s.exitDelayMs = kPresetupDelayMs;
+    } else {
+      s.exitDelayMs = s.tempMode ? kTempDocumentDelayMs : kDocumentDelayMs;
+    }
+  }
+  // The dialog comes back for the extraction after a presetup; after a setup
+  // it stays hidden until the program ends.
+  if (hidden && presetup) ShowWindow(window, SW_SHOWNORMAL);
+}

@@ -1,0 +1,7 @@
+// The process-wide state and the two password stores. Both stores wipe
+// themselves when the process ends.
+#include "app/sfx_state.h"
+
+SfxState sfx;
+ProtectedText cmdPassword;
+ProtectedText dialogPassword;

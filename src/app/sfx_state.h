@@ -1,0 +1,59 @@
+// The process-wide state that every subsystem reads and writes. One instance,
+// zero-initialised before the entry point runs.
+#pragma once
+#include <windows.h>
+
+#include "platform/protected_text.h"
+#include "platform/paths.h"
+#include "formats/script/script_settings.h"
+#include "app/handoff_block.h"
+
+class HtmlPane;
+
+// Path buffers, terminator included: the platform's size, as a signed count
+// for the Win32 calls that take one.
+constexpr int kPathChars = static_cast<int>(kPathBufferChars);
+
+struct SfxState {
+  // Module and windows.
+  HMODULE moduleHandle;
+  wchar_t modulePath[kPathChars];
+  HICON appIcon;
+  HBITMAP logoBitmap;
+  HtmlPane* startPane;
+  HtmlPane* licencePane;
+  HWND ownerWindow;     // owner of message boxes and prompts
+  HWND progressWindow;  // receives status (101), log (104) and progress (106)
+
+  // Command line.
+  int silentMode;  // 0 interactive, 1 hidden and no questions, 2 progress and no questions
+  bool silentSwitch;
+  bool elevatedInstance;
+  wchar_t cmdDestPath[kPathChars];
+  wchar_t cmdSetupParams[kPathChars];
+
+  // Setup script.
+  wchar_t* scriptText;
+  size_t scriptLength;
+  ScriptSettings script;
+
+  // Run state.
+  bool stopRequested;
+  bool installActive;
+  bool extractionActive;
+  bool paused;
+  bool finished;
+  bool fatalAbort;
+  bool logShown;
+  int loggedCount;
+
+  // Hand-off to or from an elevated instance.
+  HANDLE childProcess;
+  HandoffBlock handoff;
+};
+
+extern SfxState sfx;
+
+// The two password stores, wiped at process end.
+extern ProtectedText cmdPassword;
+extern ProtectedText dialogPassword;

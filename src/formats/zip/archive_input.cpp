@@ -1,0 +1,192 @@
+// The buffered archive input: one block of the archive file, a read pointer
+// and a count. Header readers copy runs of bytes out of it; member data is
+// handed out byte by byte through NextByte, which refills, crosses volumes,
+// clamps to the member and decrypts only once per block.
+#include "formats/zip/archive_input.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/member_decryption.h"
+#include "platform/crc32.h"
+#include "platform/disk_file.h"
+#include "platform/paths.h"
+#include "app/exit_status.h"
+#include "formats/zip/member_names.h"
+#include "formats/zip/volumes.h"
+#include "formats/zip/zip_status.h"
+
+int AllocateInputBuffers() {
+  ZipReader& r = zipReader;
+  r.blockBuffer = new (std::nothrow) unsigned char[kBlockBufferSize];
+  if (!r.blockBuffer) {
+    exitStatus.MemoryError();
+    return ZR_MEM;
+  }
+  std::memset(r.blockBuffer, 0, kBlockBufferSize);
+  r.readPointer = r.blockBuffer;
+  return ZR_OK;
+}
+
+void FreeInputBuffers() {
+  ZipReader& r = zipReader;
+  delete[] r.blockBuffer;
+  r.blockBuffer = nullptr;
+  r.readPointer = nullptr;
+  r.available = 0;
+  std::free(r.extraBuffer);
+  r.extraBuffer = nullptr;
+  r.extraLength = 0;
+  FreePasswordBuffer();
+}
+
+int64_t CurrentArchiveOffset() {
+  const ZipReader& r = zipReader;
+  return r.blockStart + (r.readPointer - r.blockBuffer) - r.offsetAdjustment;
+}
+
+int SeekToOffset(int64_t offset) {
+  ZipReader& r = zipReader;
+  int64_t request = offset + r.offsetAdjustment;
+  if (request < 0) return ZR_BADERR;
+  int64_t within = request % kBlockSize;
+  int64_t block = request - within;
+  if (block == r.blockStart) {
+    r.available += (r.readPointer - r.blockBuffer) - within;
+    r.readPointer = r.blockBuffer + within;
+    return ZR_OK;
+  }
+  r.archiveFile->SeekTo(block, 0);
+  r.blockStart = r.archiveFile->CurrentOffset();
+  int got = r.archiveFile->ReadBlock(r.blockBuffer, kBlockSize);
+  r.available = got;
+  r.readPointer = r.blockBuffer;
+  if (got <= 0) {
+    r.available = 0;
+    return ZR_EOF;
+  }
+  r.readPointer = r.blockBuffer + within;
+  r.available -= within;
+  return ZR_OK;
+}
+
+int32_t ReadBytes(void* destination, int32_t count) {
+  ZipReader& r = zipReader;
+  auto* out = static_cast<unsigned char*>(destination);
+  int32_t copied = 0;
+  while (copied < count) {
+    if (r.available <= 0) {
+      int n = ReadSpanning(r.blockBuffer, kBlockSize);
+      if (n <= 0) {
+        r.available = 0;
+        return copied;
+      }
+      r.available = n;
+      r.readPointer = r.blockBuffer;
+      r.blockStart += kBlockSize;
+    }
+    int64_t step = count - copied;
+    if (step > r.available) step = r.available;
+    std::memcpy(out + copied, r.readPointer, static_cast<size_t>(step));
+    r.readPointer += step;
+    r.available -= step;
+    copied += static_cast<int32_t>(step);
+  }
+  return count;
+}
+
+int NextByteRefill() {
+  ZipReader& r = zipReader;
+  if (r.memberRemaining <= 0) {
+    r.memberRemaining -= 1;
+    r.available = 0;
+    return -1;
+  }
+  int n = ReadSpanning(r.blockBuffer, kBlockSize);
+  r.available = n > 0 ? n : 0;
+  if (n <= 0) return -1;
+  r.blockStart += kBlockSize;
+  r.readPointer = r.blockBuffer;
+  ClampToMember();
+  if (r.decryptBlock && r.currentEntry && (r.currentEntry->bits & MEMBER_ENCRYPTED) &&
+      r.available > 0)
+    r.decryptBlock(r.readPointer, r.available);
+  if (r.available <= 0) return -1;  // a clamp that left nothing: the member has ended
+  r.available -= 1;
+  return *r.readPointer++;
+}
+
+void ClampToMember() {
+  ZipReader& r = zipReader;
+  int64_t visible = static_cast<int32_t>(r.available);
+  if (visible > r.memberRemaining) {
+    int64_t keep = r.memberRemaining > 0 ? r.memberRemaining : 0;
+    r.deferredCount = r.available - keep;
+    r.deferredPointer = r.readPointer + keep;
+    r.available = keep;
+    r.memberRemaining -= keep;
+  } else {
+    r.deferredCount = 0;
+    r.memberRemaining -= r.available;
+  }
+}
+
+void ReleaseMemberClamp() {
+  ZipReader& r = zipReader;
+  if (r.available > 0) r.memberRemaining += r.available;
+  if (r.deferredCount > 0) {
+    int64_t rest = static_cast<int32_t>(static_cast<uint32_t>(r.memberRemaining));
+    // Reads past the member's end (each -1) take nothing from the buffer, so
+    // they must not move the pointer past bytes that follow the member.
+    if (rest < 0) rest = 0;
+    r.available = r.deferredCount + rest;
+    r.readPointer = r.deferredPointer - rest;
+    r.deferredCount = 0;
+  } else if (r.available < 0) {
+    r.available = 0;
+  }
+}
+
+int ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
+  ZipReader& r = zipReader;
+  if (length == 0) return ZR_OK;
+  if (kind == FIELD_SKIP) {
+    SeekToOffset(CurrentArchiveOffset() + length);
+    return ZR_OK;
+  }
+  if (kind == FIELD_NAME) {
+    int rest = 0;
+    int result = ZR_OK;
+    int want = length;
+    if (length >= kNameChars) {
+      rest = length - (kNameChars - 1);
+      want = kNameChars - 1;
+      result = ZR_WARN;
+    }
+    r.nameCrc = 0;
+    char raw[kNameChars];
+    // A name cut short by the end of the data is never taken from whatever
+    // the buffer held before: it counts as a record cut short.
+    if (ReadBytes(raw, want) < want) return ZR_EOF;
+    r.nameCrc = ~UpdateCrc32(0xFFFFFFFFu, raw, static_cast<size_t>(want));
+    raw[want] = 0;
+    DecodeMemberName(raw, flags, host);
+    CopyWithBackslashes(r.memberName, r.memberName, kNameChars);
+    if (rest > 0) SeekToOffset(CurrentArchiveOffset() + rest);
+    return result;
+  }
+  if (kind == FIELD_EXTRA) {
+    std::free(r.extraBuffer);
+    r.extraLength = 0;
+    r.extraBuffer = static_cast<unsigned char*>(std::malloc(length));
+    if (!r.extraBuffer) {
+      SeekToOffset(CurrentArchiveOffset() + length);
+      return ZR_OK;
+    }
+    if (ReadBytes(r.extraBuffer, length) < length) return ZR_EOF;
+    r.extraLength = length;
+    return ZR_OK;
+  }
+  return ZR_OK;
+}

@@ -1,0 +1,269 @@
+// The backward searches for the end records work block by block from the end
+// of the file. The block buffer has three spare bytes behind its 8192 (the
+// spill area); before the search moves to the block in front, the first three
+// bytes of the current block are copied there, so a signature that straddles
+// two blocks is seen whole at the end of the earlier one.
+#include "formats/zip/end_records.h"
+
+#include <cstring>
+
+#include "platform/dir_scanner.h"
+#include "platform/disk_file.h"
+#include "engine/extract_options.h"
+#include "app/exit_status.h"
+#include "formats/zip/archive_input.h"
+#include "formats/zip/volumes.h"
+#include "formats/zip/zip_reader.h"
+#include "formats/zip/zip_status.h"
+
+namespace {
+
+const unsigned char kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
+const unsigned char kZip64EndSignature[4] = {0x50, 0x4B, 0x06, 0x06};
+const unsigned char kCentralSignature[4] = {0x50, 0x4B, 0x01, 0x02};
+constexpr int kEndRecordSize = 22;
+constexpr int kZip64RecordSize = 56;
+constexpr int64_t kEndSearchWindow = 66000;  // 22 + the longest comment, with room
+
+uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
+bool Matches(const unsigned char* p, const unsigned char* signature) {
+  return std::memcmp(p, signature, 4) == 0;
+}
+
+void SaveSpill(unsigned char* buffer) { std::memcpy(buffer + kBlockSize, buffer, 3); }
+
+// Leaves the input on position p of a block of `got` bytes.
+void StopAt(int64_t p, int64_t got) {
+  ZipReader& r = zipReader;
+  r.readPointer = r.blockBuffer + p;
+  r.available = got - p;
+}
+
+}  // namespace
+
+int OpenArchiveFile() {
+  ZipReader& r = zipReader;
+  r.archiveFile = new DiskFile();
+  if (r.archiveFile->OpenExisting(extractOptions.archivePath, FILE_MODE_READ)) return 0;
+  exitStatus.OpenError(nullptr, extractOptions.archivePath);
+  return 1;
+}
+
+int FindEndRecord(int64_t searchLength) {
+  ZipReader& r = zipReader;
+  unsigned char* buf = r.blockBuffer;
+  const int64_t length = r.archiveLength;
+  bool found = false;
+  if (length <= kBlockSize) {
+    r.archiveFile->SeekTo(0, SEEK_FROM_START);
+    int got = ReadSpanning(buf, static_cast<uint32_t>(length));
+    if (got < length) return ZR_ERR;
+    for (int64_t p = length - kEndRecordSize; p >= 0; --p) {
+      if (Matches(buf + p, kEndSignature)) {
+        StopAt(p, got);
+        found = true;
+        break;
+      }
+    }
+    if (!found) return ZR_ERR;
+  } else {
+    const int64_t tail = length % kBlockSize;
+    if (tail > 18) {
+      r.archiveFile->SeekTo(length - tail, SEEK_FROM_START);
+      r.blockStart = r.archiveFile->CurrentOffset();
+      int got = ReadSpanning(buf, static_cast<uint32_t>(tail));
+      if (got < tail) return ZR_ERR;
+      for (int64_t p = tail - kEndRecordSize; p >= 0; --p) {
+        if (Matches(buf + p, kEndSignature)) {
+          StopAt(p, got);
+          found = true;
+          break;
+        }
+      }
+      if (!found) SaveSpill(buf);
+    } else {
+      r.blockStart = length - tail;
+    }
+    if (!found) {
+      int64_t blocks = (searchLength - tail + kBlockSize - 1) / kBlockSize;
+      for (int64_t i = 1; i <= blocks && !found; ++i) {
+        r.blockStart -= kBlockSize;
+        if (r.blockStart < 0) break;
+        r.archiveFile->SeekTo(r.blockStart, SEEK_FROM_START);
+        int got = ReadSpanning(buf, kBlockSize);
+        if (got < kBlockSize) break;
+        for (int64_t p = kBlockSize - 1; p >= 0; --p) {
+          if (Matches(buf + p, kEndSignature)) {
+            StopAt(p, got);
+            found = true;
+            break;
+          }
+        }
+        if (!found) SaveSpill(buf);
+      }
+    }
+    if (!found) return ZR_ERR;
+  }
+  r.endRecordPosition = r.blockStart + (r.readPointer - buf);
+
+  unsigned char record[kEndRecordSize];
+  // The whole record must be there: bytes the file does not hold are never
+  // taken from what the buffer held before.
+  if (ReadBytes(record, kEndRecordSize) < kEndRecordSize) return ZR_EOF;
+  EndRecord& e = r.end;
+  e.thisDisk = Get16(record + 4);
+  e.centralDirectoryDisk = Get16(record + 6);
+  e.entriesOnThisDisk = Get16(record + 8);
+  e.totalEntries = Get16(record + 10);
+  e.centralDirectorySize = Get32(record + 12);
+  e.centralDirectoryOffset = Get32(record + 16);
+  e.commentLength = Get16(record + 20);
+
+  int status = ReadZip64EndRecord(searchLength + 76);
+  if (status != ZR_OK) return status;
+  r.expectedEndPosition =
+      static_cast<int64_t>(e.centralDirectoryOffset + e.centralDirectorySize);
+  return ZR_OK;
+}
+
+int FindSignatureBackward(int64_t searchLength, const unsigned char* signature, int recordLength) {
+  ZipReader& r = zipReader;
+  unsigned char* buf = r.blockBuffer;
+  const int64_t length = r.archiveLength;
+  const int64_t tail = length % kBlockSize;
+  bool found = false;
+  auto scan = [&](int64_t from, int got) {
+    for (int64_t p = from; p >= 0; --p) {
+      if (buf[p] == 0x50 && Matches(buf + p, signature)) {
+        StopAt(p, got);
+        return true;
+      }
+    }
+    return false;
+  };
+  // Until something is found the buffer holds no block the input may use.
+  r.readPointer = buf;
+  r.available = 0;
+  if (tail > recordLength) {
+    r.archiveFile->SeekTo(length - tail, SEEK_FROM_START);
+    r.blockStart = r.archiveFile->CurrentOffset();
+    int got = r.archiveFile->ReadBlock(buf, static_cast<uint32_t>(tail));
+    if (got >= tail) {
+      found = scan(tail - (recordLength + 4), got);
+      if (!found) SaveSpill(buf);
+    } else {
+      r.blockStart = length - tail;
+    }
+  } else {
+    r.blockStart = length - tail;
+  }
+  if (!found) {
+    int64_t blocks = (searchLength - tail + kBlockSize - 1) / kBlockSize;
+    for (int64_t i = 1; i <= blocks && r.blockStart >= kBlockSize; ++i) {
+      r.blockStart -= kBlockSize;
+      r.archiveFile->SeekTo(r.blockStart, SEEK_FROM_START);
+      int got = r.archiveFile->ReadBlock(buf, kBlockSize);
+      if (got < kBlockSize) break;
+      found = scan(kBlockSize - 1, got);
+      if (found) break;
+      SaveSpill(buf);
+    }
+  }
+  if (!found) {
+    r.blockStart = -1;
+    r.readPointer = buf;
+    r.available = 0;
+    return 2;
+  }
+  return 0;
+}
+
+int ReadZip64EndRecord(int64_t searchLength) {
+  ZipReader& r = zipReader;
+  if (FindSignatureBackward(searchLength, kZip64EndSignature, kZip64RecordSize) != 0) return ZR_OK;
+  int64_t position = r.blockStart + (r.readPointer - r.blockBuffer);
+  unsigned char record[60] = {};
+  // The record itself (56 bytes) must be whole; the 4 bytes after it are not needed.
+  if (ReadBytes(record, 60) < kZip64RecordSize) return ZR_EOF;
+  EndRecord& e = r.end;
+  uint16_t disk = static_cast<uint16_t>(Get32(record + 16));
+  uint16_t cdDisk = static_cast<uint16_t>(Get32(record + 20));
+  uint64_t onDisk = Get64(record + 24);
+  uint64_t total = Get64(record + 32);
+  uint64_t size = Get64(record + 40);
+  uint64_t offset = Get64(record + 48);
+  if ((e.thisDisk != 0xFFFF && e.thisDisk != disk) ||
+      (e.centralDirectoryDisk != 0xFFFF && e.centralDirectoryDisk != cdDisk) ||
+      (e.entriesOnThisDisk != 0xFFFF && e.entriesOnThisDisk != onDisk) ||
+      (e.totalEntries != 0xFFFF && e.totalEntries != total) ||
+      (e.centralDirectorySize != 0xFFFFFFFFu && e.centralDirectorySize != size) ||
+      (e.centralDirectoryOffset != 0xFFFFFFFFu && e.centralDirectoryOffset != offset))
+    return ZR_OK;
+  r.endRecordPosition = position;
+  r.zip64Seen = true;
+  if (e.thisDisk == 0xFFFF) e.thisDisk = disk;
+  if (e.centralDirectoryDisk == 0xFFFF) e.centralDirectoryDisk = cdDisk;
+  if (e.entriesOnThisDisk == 0xFFFF) e.entriesOnThisDisk = onDisk;
+  if (e.totalEntries == 0xFFFF) e.totalEntries = total;
+  if (e.centralDirectorySize == 0xFFFFFFFFu) e.centralDirectorySize = size;
+  if (e.centralDirectoryOffset == 0xFFFFFFFFu) e.centralDirectoryOffset = offset;
+  return ZR_OK;
+}
+
+int LocateArchive() {
+  ZipReader& r = zipReader;
+  FoundFile found;
+  if (!QueryFile(extractOptions.archivePath, found)) return ZR_NOZIP;
+  if (found.isDirectory) return ZR_ISDIR;
+  if (OpenArchiveFile() != 0) return ZR_NOZIP;
+  r.archiveLength = r.archiveFile->TotalLength();
+  r.progressTotal += r.archiveLength;
+  r.blockStart = 0;
+  r.readPointer = r.blockBuffer;
+  r.available = 0;
+
+  int64_t window = r.archiveLength < kEndSearchWindow ? r.archiveLength : kEndSearchWindow;
+  if (FindEndRecord(window) != ZR_OK) {
+    DestroyArchiveFile();
+    return ZR_ERR;
+  }
+  r.multiVolume = r.end.thisDisk != 0;
+  r.currentVolume = -1;
+
+  const EndRecord& e = r.end;
+  r.offsetAdjustment = r.endRecordPosition - r.expectedEndPosition;
+  int status = ZR_OK;
+  if (r.offsetAdjustment < 0) {
+    status = ZR_ERR;
+  } else if (r.offsetAdjustment > 0 && e.centralDirectoryOffset == 0 &&
+             e.centralDirectorySize != 0) {
+    r.end.centralDirectoryOffset = static_cast<uint64_t>(r.offsetAdjustment);
+    r.offsetAdjustment = 0;
+    status = ZR_ERR;
+  }
+  if (r.expectedEndPosition == 0 && e.centralDirectorySize == 0) return status;
+
+  unsigned char signature[4];
+  int seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
+  if (seek == ZR_BADERR) {
+    DestroyArchiveFile();
+    return ZR_BADERR;
+  }
+  if (seek == ZR_OK && ReadBytes(signature, 4) == 4 && Matches(signature, kCentralSignature))
+    return CombineStatus(status, seek);
+
+  // The offsets may already be file positions (data after the end record
+  // makes the adjustment come out wrong): try without it.
+  r.offsetAdjustment = 0;
+  seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
+  if (seek == ZR_OK && ReadBytes(signature, 4) == 4 && Matches(signature, kCentralSignature))
+    return CombineStatus(status, seek);
+  DestroyArchiveFile();
+  return seek != ZR_OK ? seek : ZR_BADERR;
+}

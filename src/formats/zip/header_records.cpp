@@ -1,0 +1,119 @@
+// Central and local header records. A record of which only part exists
+// before the end of the data counts as cut short: its missing bytes are never
+// taken from whatever the buffer held before.
+#include "formats/zip/header_records.h"
+
+#include "formats/zip/archive_input.h"
+#include "formats/zip/extra_fields.h"
+#include "formats/zip/zip_reader.h"
+#include "formats/zip/zip_status.h"
+
+namespace {
+
+uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+int ReadCentralHeader() {
+  ZipReader& r = zipReader;
+  unsigned char b[42];
+  if (ReadBytes(b, 42) < 42) return ZR_EOF;
+  CentralHeader& c = r.central;
+  c.madeByVersion = b[0];
+  c.madeByHost = b[1];
+  c.neededVersion = b[2];
+  c.neededHost = b[3];
+  c.flags = Get16(b + 4);
+  c.method = Get16(b + 6);
+  c.dosTime = Get16(b + 8);
+  c.dosDate = Get16(b + 10);
+  c.crc = Get32(b + 12);
+  c.compressedSize = Get32(b + 16);
+  c.uncompressedSize = Get32(b + 20);
+  c.nameLength = Get16(b + 24);
+  c.extraLength = Get16(b + 26);
+  c.commentLength = Get16(b + 28);
+  c.diskStart = Get16(b + 30);
+  c.internalAttributes = Get16(b + 32);
+  c.externalAttributes = Get32(b + 34);
+  c.localHeaderOffset = Get32(b + 38);
+  if (c.compressedSize == 0xFFFFFFFFu || c.uncompressedSize == 0xFFFFFFFFu) r.zip64Seen = true;
+  if (r.currentEntry) {
+    r.currentEntry->host = c.madeByHost < 18 ? c.madeByHost : 18;
+    r.currentEntry->diskStart = c.diskStart;
+  }
+  return ZR_OK;
+}
+
+int ReadLocalHeader() {
+  ZipReader& r = zipReader;
+  unsigned char b[26];
+  if (ReadBytes(b, 26) < 26) return ZR_EOF;
+  LocalHeader& l = r.local;
+  l.flags = Get16(b + 2);
+  l.method = Get16(b + 4);
+  l.dosTime = Get16(b + 6);
+  l.dosDate = Get16(b + 8);
+  l.crc = Get32(b + 10);
+  l.compressedSize = Get32(b + 14);
+  l.uncompressedSize = Get32(b + 18);
+  l.nameLength = Get16(b + 22);
+  l.extraLength = Get16(b + 24);
+  if ((l.flags & 0x0008) && r.currentEntry) {
+    l.crc = r.currentEntry->crc;
+    l.compressedSize = static_cast<uint64_t>(r.currentEntry->compressedSize);
+    l.uncompressedSize = static_cast<uint64_t>(r.currentEntry->uncompressedSize);
+  }
+  r.memberRemaining = static_cast<int64_t>(l.compressedSize);
+  r.memberSize = l.uncompressedSize;
+  return ZR_OK;
+}
+
+ExtraView CurrentExtra(unsigned headerExtraLength) {
+  const ZipReader& r = zipReader;
+  if (headerExtraLength == 0 || !r.extraBuffer) return {nullptr, 0};
+  return {r.extraBuffer, r.extraLength};
+}
+
+void ApplyCentralZip64(ExtraView extra) {
+  ZipReader& r = zipReader;
+  CentralHeader& c = r.central;
+  Zip64Values v = {c.uncompressedSize, c.compressedSize, c.localHeaderOffset, c.diskStart};
+  if (!ApplyZip64Extra(extra.bytes, extra.length, false, v)) return;
+  r.zip64Seen = true;
+  c.uncompressedSize = v.uncompressedSize;
+  c.compressedSize = v.compressedSize;
+  c.localHeaderOffset = v.localHeaderOffset;
+  c.diskStart = static_cast<uint16_t>(v.diskStart);
+  if (r.currentEntry) r.currentEntry->diskStart = c.diskStart;
+}
+
+void ApplyLocalZip64(ExtraView extra) {
+  ZipReader& r = zipReader;
+  LocalHeader& l = r.local;
+  Zip64Values v = {l.uncompressedSize, l.compressedSize, 0, 0};
+  if (!ApplyZip64Extra(extra.bytes, extra.length, true, v)) return;
+  r.zip64Seen = true;
+  if (v.uncompressedSize != l.uncompressedSize) {
+    l.uncompressedSize = v.uncompressedSize;
+    r.memberSize = v.uncompressedSize;
+  }
+  if (v.compressedSize != l.compressedSize) {
+    l.compressedSize = v.compressedSize;
+    r.memberRemaining = static_cast<int64_t>(v.compressedSize);
+  }
+}
+
+void ApplyAesToMethod(ExtraView extra, unsigned short& method) {
+  ZipReader& r = zipReader;
+  AesInfo info = {false, r.aesVersion1};
+  uint16_t m = method;
+  ApplyAesExtra(extra.bytes, extra.length, m, info);
+  method = m;
+  r.aesMember = info.aesMember;
+  r.aesVersion1 = info.aesVersion1;
+}

@@ -1,7 +1,0 @@
-// The GUI entry point. Its parameters are not used: the command line is read
-// with GetCommandLineW, and everything else happens in RunProgram.
-#include <windows.h>
-
-#include "shell/lifecycle.h"
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return RunProgram(); }

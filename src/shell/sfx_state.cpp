@@ -1,7 +1,0 @@
-// The process-wide state and the two password stores. Both stores wipe
-// themselves when the process ends.
-#include "shell/sfx_state.h"
-
-SfxState sfx;
-ProtectedText cmdPassword;
-ProtectedText dialogPassword;

@@ -1,0 +1,92 @@
+// Dialog localization. A translator gives each dialog text a replacement in
+// the message block (type "$", the dialog's resource name as context), may
+// give the empty text of a dialog a scale "x*y" in percent for languages
+// whose texts are longer, and may switch every dialog to right-to-left.
+#include "ui/dialogs/dialog_localization.h"
+
+#include <cwchar>
+
+#include "platform/strings.h"
+#include "ui/message_table.h"
+
+namespace {
+constexpr int kMaxChildren = 512;
+constexpr int kTextChars = 1024;
+}  // namespace
+
+bool DialogScale(const wchar_t* context, int* xPercent, int* yPercent) {
+  wchar_t entry[512];
+  Translate(L"", entry, 512, TEXT_DIALOG, context);
+  const wchar_t* star = std::wcschr(entry, L'*');
+  if (star != nullptr) {
+    *xPercent = static_cast<int>(TextToInt(entry));
+    *yPercent = static_cast<int>(TextToInt(star + 1));
+  } else {
+    *xPercent = *yPercent = 100;
+  }
+  return *xPercent != 100 || *yPercent != 100;
+}
+
+void LocalizeDialog(HWND window, const wchar_t* context) {
+  int sx = 100;
+  int sy = 100;
+  bool scaled = DialogScale(context, &sx, &sy);
+
+  RECT outer;
+  RECT client;
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  int width = outer.right - outer.left + 1;
+  int height = outer.bottom - outer.top + 1;
+  int frameX = width - client.right;
+  int frameY = height - client.bottom;
+
+  if (scaled) {
+    int newWidth = client.right * sx / 100 + frameX;
+    int newHeight = client.bottom * sy / 100 + frameY;
+    int x = outer.left + (width - newWidth) / 2;
+    int y = outer.top + (height - newHeight) / 2;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    UINT flags = SWP_NOZORDER | SWP_NOOWNERZORDER;
+    // A centred dialog stays on its old centre, any other keeps its corner.
+    if ((GetWindowLongW(window, GWL_STYLE) & DS_CENTER) == 0) flags |= SWP_NOMOVE;
+    SetWindowPos(window, nullptr, x, y, newWidth, newHeight, flags);
+    GetWindowRect(window, &outer);
+  }
+
+  wchar_t text[kTextChars];
+  GetWindowTextW(window, text, kTextChars);
+  Translate(text, text, kTextChars, TEXT_DIALOG, context);
+  SetWindowTextW(window, text);
+
+  int captionY = frameY - GetSystemMetrics(SM_CYDLGFRAME);
+  HWND first = GetWindow(window, GW_CHILD);
+  HWND child = first;
+  for (int i = 0; i < kMaxChildren && child != nullptr; i++) {
+    if (GetWindowTextW(child, text, kTextChars) > 0 && text[0] != 0) {
+      Translate(text, text, kTextChars, TEXT_DIALOG, context);
+      SetWindowTextW(child, text);
+    }
+    if (scaled) {
+      RECT r;
+      GetWindowRect(child, &r);
+      int x = (r.left - frameX / 2 - outer.left) * sx / 100;
+      int y = (r.top - captionY - outer.top) * sy / 100;
+      int w = (r.right - r.left + 1) * sx / 100;
+      int h = (r.bottom - r.top + 1) * sy / 100;
+      SetWindowPos(child, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOOWNERZORDER);
+    }
+    child = GetWindow(child, GW_HWNDNEXT);
+    if (child == first) break;
+  }
+}
+
+bool DialogCommonHandler(HWND window, UINT message, WPARAM, LPARAM, const wchar_t* dialogName) {
+  if (message == WM_SETFONT && messageTable.rtlLayout) {
+    SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+  } else if (message == WM_INITDIALOG) {
+    LocalizeDialog(window, dialogName);
+  }
+  return false;
+}

@@ -1,0 +1,88 @@
+// The password prompt. What the user types lives in plain form only in the
+// edit control and in one 128-character buffer inside the OK handler, which
+// is wiped before the handler returns on every way out. Stores are copied
+// whole in their protected form.
+#include "ui/dialogs/password_dialog.h"
+
+#include "platform/protected_text.h"
+#include "ui/dialogs/dialog_localization.h"
+#include "platform/paths.h"
+#include "platform/win_handles.h"
+#include "resources/resource_ids.h"
+#include "app/exit_status.h"
+#include "app/sfx_state.h"
+
+namespace {
+
+constexpr int kNameShownChars = 2048;  // 2047 characters of the name and the terminator
+
+// An abort raised while the dialog runs (the memory protection failing) may
+// not cross the dialog manager: it is held here and raised again afterwards.
+bool abortPending;
+ZELT_EXIT pendingAbort;
+
+void OnOk(HWND window) {
+  wchar_t typed[ProtectedText::kChars] = {};
+  ScopeExit wipe([&typed] { WipeBuffer(typed, sizeof(typed)); });
+  GetDlgItemTextW(window, IDC_PASSWORD_EDIT, typed, static_cast<int>(ProtectedText::kChars));
+  dialogPassword.SetText(typed);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PasswordDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (DialogCommonHandler(window, message, wParam, lParam, L"GETPASSWORD1")) return TRUE;
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* name = reinterpret_cast<const wchar_t*>(lParam);
+      wchar_t shown[kNameShownChars] = {};
+      if (name != nullptr) CopyBounded(shown, name, kNameShownChars);
+      SetDlgItemTextW(window, IDC_PASSWORD_NAME, shown);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        try {
+          OnOk(window);
+        } catch (ZELT_EXIT code) {
+          abortPending = true;
+          pendingAbort = code;
+          EndDialog(window, 0);
+          return TRUE;
+        }
+        EndDialog(window, 1);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(window, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+bool PromptForPassword(const wchar_t* memberName, ProtectedText& store) {
+  if (cmdPassword.IsPresent()) {
+    store = cmdPassword;
+    return true;
+  }
+  if (!dialogPassword.IsPresent()) {
+    abortPending = false;
+    INT_PTR answer = DialogBoxParamW(sfx.moduleHandle, L"GETPASSWORD1", sfx.ownerWindow,
+                                     PasswordDialogProc, reinterpret_cast<LPARAM>(memberName));
+    if (abortPending) {
+      abortPending = false;
+      throw pendingAbort;
+    }
+    if (answer != 1) {
+      store.Clear();
+      sfx.stopRequested = true;
+      return false;
+    }
+  }
+  store = dialogPassword;
+  if (store.IsPresent()) cmdPassword = store;
+  return store.IsPresent();
+}

@@ -1,0 +1,176 @@
+// Text lookup. LoadMessageBlock finds the message block in the module file
+// once at start-up; Translate replaces a text by its entry in the block, the
+// key being the CRC-32 of a type letter, an optional context and the text (all
+// in the ANSI code page); LoadText fetches a string-table text and translates it.
+#include "ui/message_table.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+
+#include "platform/crc32.h"
+#include "platform/disk_file.h"
+#include "platform/paths.h"
+#include "platform/strings.h"
+#include "app/sfx_state.h"
+#include "formats/texts/message_block.h"
+
+MessageTable messageTable;
+
+namespace {
+
+constexpr uint32_t kWindowBytes = 8192;
+constexpr int kMaxWindows = 128;
+constexpr uint32_t kWindowOverlap = 16;
+constexpr uint32_t kBlockBytes = 524288;
+constexpr size_t kMaxBlockChars = 262144;
+constexpr size_t kTextChars = 512;
+constexpr size_t kAnsiTextBytes = 4096;
+
+// Frees the block at process end.
+struct BlockOwner {
+  ~BlockOwner() { FreeMessageBlock(); }
+} blockOwner;
+
+wchar_t textBuffers[8][kTextChars];
+unsigned lastTextBuffer;
+
+// Searches the file for the marker; returns its offset, or -1.
+int64_t FindMarkerOffset(DiskFile& file, bool* utf16) {
+  uint8_t window[kWindowBytes];
+  int64_t position = 0;
+  for (int w = 0; w < kMaxWindows; w++) {
+    file.SeekTo(position, SEEK_FROM_START);
+    int n = file.ReadBlock(window, kWindowBytes);
+    if (n <= 0) return -1;
+    size_t offset = 0;
+    switch (FindBlockMarker(window, static_cast<size_t>(n), &offset)) {
+      case MarkerSearch::Found8Bit: *utf16 = false; return position + static_cast<int64_t>(offset);
+      case MarkerSearch::FoundUtf16: *utf16 = true; return position + static_cast<int64_t>(offset);
+      case MarkerSearch::Stop: return -1;
+      case MarkerSearch::NotFound: break;
+    }
+    // A short window was the end of the file.
+    if (static_cast<uint32_t>(n) < kWindowBytes) return -1;
+    position += n - kWindowOverlap;
+  }
+  return -1;
+}
+
+// Reads the block at offset into a new UTF-16 text; its length goes to *length.
+wchar_t* ReadBlockText(DiskFile& file, int64_t offset, bool utf16, size_t* length) {
+  file.SeekTo(offset, SEEK_FROM_START);
+  auto* raw = static_cast<uint8_t*>(std::malloc(kBlockBytes + 2));
+  if (raw == nullptr) return nullptr;
+  uint32_t n = 0;
+  while (n < kBlockBytes) {
+    int got = file.ReadBlock(raw + n, kBlockBytes - n);
+    if (got <= 0) break;
+    n += static_cast<uint32_t>(got);
+  }
+  if (utf16) {
+    *length = n / 2;
+    return reinterpret_cast<wchar_t*>(raw);  // malloc alignment suits wchar_t
+  }
+  raw[n] = 0;
+  auto* wide = static_cast<wchar_t*>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(wchar_t)));
+  if (wide != nullptr) {
+    wide[0] = 0;
+    MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<char*>(raw), -1, wide, static_cast<int>(n) + 1);
+    wide[n] = 0;
+    *length = n;
+  }
+  std::free(raw);
+  return wide;
+}
+
+bool HasRtlDialog() {
+  return FindResourceW(sfx.moduleHandle, L"RTL", MAKEINTRESOURCEW(5) /* RT_DIALOG */) != nullptr;
+}
+
+}  // namespace
+
+void FreeMessageBlock() {
+  std::free(messageTable.blockText);
+  messageTable.blockText = nullptr;
+  messageTable.blockLength = 0;
+  messageTable.rtlLayout = false;
+}
+
+void LoadMessageBlock(const wchar_t* path) {
+  FreeMessageBlock();
+  wchar_t fullName[kPathBufferChars];
+  if (std::wcschr(path, L'\\') == nullptr) {
+    wchar_t module[kPathBufferChars];
+    DWORD got = GetModuleFileNameW(nullptr, module, kPathBufferChars);
+    module[got < kPathBufferChars ? got : kPathBufferChars - 1] = 0;
+    CopyDirectoryPart(module, fullName, kPathBufferChars);
+    AppendBounded(fullName, path, kPathBufferChars);
+  } else {
+    CopyBounded(fullName, path, kPathBufferChars);
+  }
+
+  {
+    DiskFile file;
+    if (file.OpenExisting(fullName, FILE_MODE_SHARED_WRITE)) {
+      bool utf16 = false;
+      int64_t offset = FindMarkerOffset(file, &utf16);
+      size_t length = 0;
+      wchar_t* text = offset >= 0 ? ReadBlockText(file, offset, utf16, &length) : nullptr;
+      if (text != nullptr) {
+        if (length > kMaxBlockChars) length = kMaxBlockChars;
+        text[length] = 0;
+        messageTable.blockLength = UnescapeBlock(text, length);
+        messageTable.blockText = text;
+      }
+    }
+  }
+
+  wchar_t direction[8];
+  Translate(L"LTR", direction, 8, TEXT_DIALOG, L"LTR");
+  messageTable.rtlLayout = HasRtlDialog() || std::wcscmp(direction, L"RTL") == 0;
+}
+
+void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, const wchar_t* context) {
+  if (outSize == 0) return;
+  auto copyThrough = [&] {
+    if (out != text) CopyBounded(out, text, outSize);
+  };
+  if (messageTable.blockText == nullptr) {
+    copyThrough();
+    return;
+  }
+  static constexpr uint8_t kTypeLetters[] = {'s', '$', '@'};
+  uint8_t typeByte = type >= 0 && type <= 2 ? kTypeLetters[type] : 0;
+  uint32_t crc = UpdateCrc32(0xFFFFFFFFu, &typeByte, 1);
+  char ansi[kAnsiTextBytes];
+  if (context != nullptr) {
+    ToNarrow(context, ansi, kAnsiTextBytes);
+    crc = UpdateCrc32(crc, ansi, std::strlen(ansi));
+  }
+  ToNarrow(text, ansi, kAnsiTextBytes);
+  crc = UpdateCrc32(crc, ansi, std::strlen(ansi));
+  wchar_t key[9];
+  FormatText(key, 9, L"%08x", ~crc);
+
+  // The replacement goes through a separate buffer: out may be the text itself.
+  std::unique_ptr<wchar_t[]> found(new (std::nothrow) wchar_t[outSize]);
+  if (found && FindBlockEntry(messageTable.blockText, messageTable.blockLength, key, found.get(), outSize)) {
+    CopyBounded(out, found.get(), outSize);
+  } else {
+    copyThrough();
+  }
+}
+
+const wchar_t* LoadText(unsigned number) {
+  lastTextBuffer = (lastTextBuffer + 1) % 8;
+  wchar_t* buffer = textBuffers[lastTextBuffer];
+  buffer[0] = 0;
+  if (LoadStringW(sfx.moduleHandle, number, buffer, kTextChars) <= 0) buffer[0] = 0;
+  Translate(buffer, buffer, kTextChars, TEXT_STRING, nullptr);
+  return buffer;
+}

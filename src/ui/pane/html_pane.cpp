@@ -1,0 +1,201 @@
+// The pane window and the hosting of the browser control in it. The pane is
+// created hidden over its placeholder; the control is embedded while the
+// window is being created (WM_CREATE), so that by the time CreateWindowExW
+// returns the pane knows whether it has a browser to show or must fall back
+// to plain text in the placeholder. The control is kept until the end of the
+// run; the window dies with its dialog.
+#include "ui/pane/html_pane.h"
+
+#include <windows.h>
+#include <exdisp.h>
+#include <ocidl.h>
+#include <oleauto.h>
+
+#include <new>
+
+#include "ui/pane/browser_document.h"
+#include "ui/pane/host_site.h"
+#include "platform/win_handles.h"
+
+namespace {
+
+constexpr UINT kPaneClassStyle = CS_DBLCLKS | CS_OWNDC | CS_SAVEBITS;
+static_assert(kPaneClassStyle == 0x828);
+constexpr wchar_t kBrowserProgId[] = L"Shell.Explorer";
+constexpr wchar_t kBlankPage[] = L"about:blank";
+
+// A BSTR freed at scope end.
+class OwnedBstr {
+ public:
+  explicit OwnedBstr(const wchar_t* text) noexcept : value_(SysAllocString(text)) {}
+  ~OwnedBstr() { SysFreeString(value_); }
+  OwnedBstr(const OwnedBstr&) = delete;
+  OwnedBstr& operator=(const OwnedBstr&) = delete;
+  BSTR Get() const noexcept { return value_; }
+
+ private:
+  BSTR value_;
+};
+
+// Embeds the browser control in the new pane window and loads the pane's
+// text. Any step that fails leaves the pane without a browser, which makes
+// ShowText fall back to plain text.
+void HostBrowser(HtmlPane& pane, HWND window) noexcept {
+  pane.window = window;
+  auto* site = new (std::nothrow) HtmlHostSite(window);
+  if (site == nullptr) return;
+  pane.site = site;
+
+  CLSID browserClass;
+  if (FAILED(CLSIDFromString(kBrowserProgId, &browserClass))) return;
+  if (FAILED(CoCreateInstance(browserClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                              reinterpret_cast<void**>(&site->control)))) {
+    site->control = nullptr;
+    return;
+  }
+  if (site->control == nullptr) return;
+
+  IOleClientSite* clientSite = site;
+  ComPtr<IOleObject> object;
+  if (SUCCEEDED(site->control->QueryInterface(IID_IOleObject, object.PutVoid()))) {
+    object->SetClientSite(clientSite);
+    object.Reset();
+    ComPtr<IPersistStreamInit> persist;
+    if (SUCCEEDED(site->control->QueryInterface(IID_IPersistStreamInit, persist.PutVoid()))) {
+      persist->InitNew();
+    }
+  }
+
+  if (SUCCEEDED(site->control->QueryInterface(IID_IOleObject, object.PutVoid()))) {
+    for (LONG verb : {OLEIVERB_INPLACEACTIVATE, OLEIVERB_SHOW, OLEIVERB_UIACTIVATE}) {
+      object->DoVerb(verb, nullptr, clientSite, 0, window, &site->position);
+    }
+    object.Reset();
+  }
+
+  if (FAILED(site->control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&pane.browser)))) {
+    pane.browser = nullptr;
+    return;
+  }
+  if (pane.browser == nullptr) return;
+
+  // The control has a document to load into only after a navigation.
+  OwnedBstr blank(kBlankPage);
+  VARIANT none;
+  VariantInit(&none);
+  pane.browser->Navigate(blank.Get(), &none, &none, &none, &none);
+
+  LoadTextIntoBrowser(pane, pane.text);
+}
+
+LRESULT CALLBACK PaneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  switch (message) {
+    case WM_NCCREATE: {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      break;
+    }
+    case WM_CREATE: {
+      auto* pane = reinterpret_cast<HtmlPane*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (pane != nullptr) HostBrowser(*pane, window);
+      break;
+    }
+    case WM_NCDESTROY: {
+      // The window usually dies with its dialog: the pane must not keep a
+      // handle that may later name some other window.
+      auto* pane = reinterpret_cast<HtmlPane*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (pane != nullptr && pane->window == window) pane->window = nullptr;
+      break;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterPaneClass(HMODULE module) {
+  WNDCLASSEXW paneClass = {};
+  paneClass.cbSize = sizeof(paneClass);
+  paneClass.style = kPaneClassStyle;
+  paneClass.lpfnWndProc = PaneWindowProc;
+  paneClass.hInstance = module;
+  paneClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  paneClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+  paneClass.lpszClassName = kHtmlPaneClass;
+  // Both panes use the class; the second registration fails harmlessly.
+  RegisterClassExW(&paneClass);
+}
+
+}  // namespace
+
+HtmlPane::~HtmlPane() {
+  if (window != nullptr && IsWindow(window) &&
+      GetWindowLongPtrW(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  }
+}
+
+void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wchar_t* shownText) {
+  module = moduleHandle;
+  placeholder = placeholderControl;
+  if (placeholder != nullptr) ShowWindow(placeholder, SW_HIDE);
+  RegisterPaneClass(module);
+  text = shownText;
+
+  RECT area = {0, 0, 0, 0};
+  HWND parent = placeholder != nullptr ? GetParent(placeholder) : nullptr;
+  if (placeholder != nullptr) GetWindowRect(placeholder, &area);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&area), 2);
+
+  if (window != nullptr) DestroyWindow(window);
+  window = nullptr;
+  // A pane shown a second time gets a fresh control: the old one lived in
+  // the old window, and a stale browser would decide the path below.
+  if (site != nullptr || browser != nullptr) ReleaseBrowser();
+  // Inside the placeholder's border on the left and right, where the rich
+  // edit control draws its frame.
+  HWND created = CreateWindowExW(0, kHtmlPaneClass, nullptr, WS_CHILD, area.left + 1, area.top,
+                                 area.right - area.left - 2, area.bottom - area.top, parent, nullptr, module,
+                                 this);
+  window = created;
+
+  if (browser != nullptr) {
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    if (dpiPercent > 100) WaitForReadyAndZoom(browser);
+  } else {
+    // The pane window stays hidden; the placeholder shows the text.
+    ShowPlainTextInPlaceholder(*this, false);
+  }
+  // The caller frees the text once this returns.
+  text = nullptr;
+}
+
+void HtmlPane::CloseWindow() {
+  if (window != nullptr) DestroyWindow(window);
+  window = nullptr;
+}
+
+void HtmlPane::ReleaseBrowser() {
+  if (browser != nullptr) {
+    browser->Release();
+    browser = nullptr;
+  }
+  if (site == nullptr) return;
+  if (site->control != nullptr) {
+    ComPtr<IOleObject> object;
+    if (SUCCEEDED(site->control->QueryInterface(IID_IOleObject, object.PutVoid()))) {
+      object->Close(OLECLOSE_NOSAVE);
+      object->SetClientSite(nullptr);
+    }
+    ComPtr<IOleInPlaceObject> inPlace;
+    if (SUCCEEDED(site->control->QueryInterface(IID_IOleInPlaceObject, inPlace.PutVoid()))) {
+      inPlace->UIDeactivate();
+      inPlace->InPlaceDeactivate();
+    }
+    site->control->Release();
+    site->control = nullptr;
+  }
+  site->Release();
+  site = nullptr;
+}
