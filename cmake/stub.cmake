@@ -35,6 +35,8 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 # All code but the entry point, so that tests link the same objects.
 file(GLOB_RECURSE CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
+# Stand-ins for system services that only the native build uses.
+list(FILTER CORE_SOURCES EXCLUDE REGEX "_portable\\.cpp$")
 add_library(sfx_core STATIC ${CORE_SOURCES})
 target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 ostrel_warnings(sfx_core)

@@ -2,9 +2,8 @@
 // out-of-bounds access, and the fallback text never carries markup.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <cwchar>
 
+#include "platform/wide_text.h"
 #include "ui/pane/text_to_html.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LooksLikeHtml(text);
   wchar_t* plain = HtmlToPlainText(text);
   if (plain != nullptr) {
-    if (std::wcslen(plain) > size) std::abort();
-    if (std::wcschr(plain, L'<') != nullptr) std::abort();
-    if (std::wcsstr(plain, L"  ") != nullptr) std::abort();
+    if (TextLength(plain) > size) std::abort();
+    if (FindChar(plain, L'<') != nullptr) std::abort();
+    if (FindText(plain, L"  ") != nullptr) std::abort();
   }
   std::free(plain);
   std::free(BuildHtmlDocument(text));

@@ -4,9 +4,9 @@
 // bounds and always end.
 #include <cstdint>
 #include <cstdlib>
-#include <cwchar>
 
 #include "formats/script/script_grammar.h"
+#include "platform/wide_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The end-record search over the raw bytes.
@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const wchar_t* f = value;
     for (int i = 0; i < 6; ++i) f = SplitScriptFields(f, field);
     ExpandBackslashEscapes(value);
-    if (std::wcscmp(name, L"Text") == 0) {
+    if (CompareText(name, L"Text") == 0) {
       wchar_t* block = ReadScriptBlock(&pos);
-      if (block != nullptr && std::wcslen(block) >= kScriptBlockChars) std::abort();
+      if (block != nullptr && TextLength(block) >= kScriptBlockChars) std::abort();
       std::free(block);
     }
   }

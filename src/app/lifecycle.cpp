@@ -21,6 +21,7 @@
 #include "app/exit_status.h"
 #include "app/sfx_state.h"
 #include "app/ui_runtime.h"
+#include "platform/protected_text.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -59,6 +60,13 @@ void WaitForChildProcess() {
   sfx.childProcess = nullptr;
 }
 
+// A password store that can no longer be protected must not be used: the
+// run is aborted with the reason in the log.
+[[noreturn]] void ProtectionFailed(bool protecting) {
+  ReportText(L"%s", protecting ? L"CryptProtectMemory failed" : L"CryptUnprotectMemory failed");
+  exitStatus.Abort(EXIT_FATAL);
+}
+
 }  // namespace
 
 void RemoveTempFolder() {
@@ -81,6 +89,7 @@ void RemoveTempFolder() {
 }
 
 int RunProgram() {
+  SetProtectionFailureHandler(ProtectionFailed);
   RestrictDllSearch();
   OleInitialize(nullptr);
   std::memset(&sfx.handoff, 0, sizeof(sfx.handoff));

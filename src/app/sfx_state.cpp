@@ -3,5 +3,6 @@
 #include "app/sfx_state.h"
 
 SfxState sfx;
+ExtractOptions extractOptions;
 ProtectedText cmdPassword;
 ProtectedText dialogPassword;

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "engine/extract_options.h"
 #include "platform/protected_text.h"
 #include "platform/paths.h"
 #include "formats/script/script_settings.h"
@@ -53,6 +54,10 @@ struct SfxState {
 };
 
 extern SfxState sfx;
+
+// The extraction settings of the process: each run's archive and masks, and
+// the overwrite mode that the user's "to all" answers set for later runs.
+extern ExtractOptions extractOptions;
 
 // The two password stores, wiped at process end.
 extern ProtectedText cmdPassword;

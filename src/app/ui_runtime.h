@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "platform/system_library.h"
+
 class UiRuntime {
  public:
   UiRuntime();
@@ -15,7 +17,3 @@ class UiRuntime {
   HMODULE richEdit1 = nullptr;
   HMODULE richEdit2 = nullptr;
 };
-
-// Loads a system DLL from the system folder only, never from the folder of a
-// downloaded setup.exe (where anyone may have dropped a DLL of that name).
-HMODULE LoadSystemLibrary(const wchar_t* name);

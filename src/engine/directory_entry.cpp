@@ -1,6 +1,6 @@
 // Folder or file: only hosts whose external attributes carry MS-DOS bits are
 // trusted for the folder bit, and even then a member with data is a file.
-#include "engine/extract_archive.h"
+#include "engine/directory_entry.h"
 #include "platform/paths.h"
 
 bool IsDirectoryEntry(wchar_t* name, int host, int64_t uncompressedSize, uint32_t& attributes) {

@@ -1,49 +1,90 @@
-// The run around the member loop: buffers, the volume sizes for the progress
-// total, locating the archive, and turning the outcome into one status.
-#include "engine/extract_archive.h"
+// The run around the member loop: the run object, the volume sizes for the
+// progress total, locating the archive, turning the outcome into one status,
+// and the one place where an abort of the run is caught.
+#include <new>
 
-#include "engine/inflate_member.h"
-#include "engine/extract_options.h"
-#include "platform/win_handles.h"
-#include "app/exit_status.h"
-#include "ui/reporting.h"
-#include "formats/zip/archive_input.h"
-#include "formats/zip/end_records.h"
-#include "formats/zip/volumes.h"
-#include "formats/zip/zip_reader.h"
+#include "engine/extraction_run.h"
+#include "formats/inflate/inflate.h"
 #include "formats/zip/zip_status.h"
+#include "platform/paths.h"
 
-int ExtractArchive() {
-  int status = AllocateInputBuffers();
-  if (status != ZR_OK) return status;
-  StartDecoderRun();
-  // Also when an abort passes: the archive is closed and the buffers freed.
-  ScopeExit cleanup([] {
-    DestroyArchiveFile();
-    EndDecoderRun();
-    FreeInputBuffers();
-  });
-  status = ProcessArchive();
-  return status == ZR_ISDIR || status <= 0 ? 0 : status;
+ExtractionRun::ExtractionRun(const RunContext& context)
+    : files(context.files),
+      observer(context.observer),
+      options(context.options),
+      status(&context.observer),
+      reader(context.files, *this),
+      password(context.password),
+      temporarySeed(context.temporarySeed),
+      inflater(new Inflater()),
+      storedWindow(new unsigned char[kWindowSize]) {
+  CopyBounded(reader.archivePath, options.archivePath, kPathBufferChars);
 }
 
-int ProcessArchive() {
-  ZipReader& r = zipReader;
-  const wchar_t* archive = extractOptions.archivePath;
-  r.progressTotal += SumVolumeSizes(archive);
-  r.volumeBase = 0;
-  int status = LocateArchive();
-  if (status == ZR_NOZIP) exitStatus.OpenError(archive, archive);
-  if (status == ZR_ERR || status == ZR_BADERR) exitStatus.DamagedArchive(archive);
-  if (status != ZR_OK) {
-    DestroyArchiveFile();
-    return status;
+ExtractionRun::~ExtractionRun() {
+  DiscardOutputFile();
+  FreePasswordBuffer();
+  ReleaseFixedTables(*inflater);
+}
+
+RunOutcome ExtractionRun::Execute() {
+  RunOutcome result;
+  try {
+    result.status = ExtractArchive();
+    if (observer.StopRequested()) {
+      status.Update(EXIT_USER_BREAK);
+    } else if (int code = MapStatusToExitCode(result.status); code != 0) {
+      status.Update(code);
+    }
+  } catch (ZELT_EXIT) {
+    // The operation that threw has recorded its code and message.
+    result.aborted = true;
+    result.status = 0;
+  } catch (const std::bad_alloc&) {
+    status.MemoryError();
+    result.aborted = true;
+    result.status = 0;
   }
-  SeekToOffset(static_cast<int64_t>(r.end.centralDirectoryOffset));
-  status = ExtractMembers();
+  result.exitCode = status.exitCode;
+  return result;
+}
+
+void ExtractionRun::ArchiveNotOpened(const wchar_t* path) { status.OpenError(nullptr, path); }
+
+void ExtractionRun::ArchiveUnreadable(MessageKind kind, const wchar_t* path) {
+  if (kind == MessageKind::Seek) status.SeekErrorAbort(path);
+  status.ReadErrorAbort(path);
+}
+
+void ExtractionRun::VolumeOpened(const wchar_t* path) { observer.ArchiveOpened(path); }
+
+int ExtractionRun::ExtractArchive() {
+  ResetInflater(*inflater);
+  int result = ProcessArchive();
+  reader.CloseArchive();
+  DiscardOutputFile();
+  FreePasswordBuffer();
+  ReleaseFixedTables(*inflater);
+  return result == ZR_ISDIR || result <= 0 ? 0 : result;
+}
+
+int ExtractionRun::ProcessArchive() {
+  ZipReader& r = reader;
+  const wchar_t* archive = r.archivePath;
+  r.progressTotal += r.SumVolumeSizes(archive);
+  r.volumeBase = 0;
+  int result = r.LocateArchive();
+  if (result == ZR_NOZIP) status.OpenError(archive, archive);
+  if (result == ZR_ERR || result == ZR_BADERR) status.DamagedArchive(archive);
+  if (result != ZR_OK) {
+    r.CloseArchive();
+    return result;
+  }
+  r.SeekToOffset(static_cast<int64_t>(r.end.centralDirectoryOffset));
+  result = ExtractMembers();
   // A member cut short by Cancel fails its check: that is the user's stop,
   // not a damaged archive, and must not turn the user break into code 3.
-  if (status == ZR_ERR && !IsStopRequested()) exitStatus.DamagedArchive(extractOptions.archivePath);
-  DestroyArchiveFile();
-  return status;
+  if (result == ZR_ERR && !observer.StopRequested()) status.DamagedArchive(r.archivePath);
+  r.CloseArchive();
+  return result;
 }

@@ -4,32 +4,20 @@
 // input goes back into the central directory for the next batch. Only one
 // batch of entries and names is held at a time, whatever the archive's size.
 // A split archive is read as one batch, since its members live in other files.
-#include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <new>
-#include <string>
 #include <vector>
 
-#include "engine/extract_archive.h"
-#include "platform/file_operations.h"
-#include "engine/member_password.h"
-#include "engine/output_files.h"
-#include "engine/overwrite_decision.h"
-#include "platform/disk_file.h"
-#include "engine/extract_options.h"
-#include "platform/paths.h"
-#include "platform/text_list.h"
-#include "app/exit_status.h"
-#include "ui/reporting.h"
-#include "formats/zip/archive_input.h"
+#include "engine/directory_entry.h"
+#include "engine/extraction_run.h"
 #include "formats/zip/dos_times.h"
 #include "formats/zip/extra_fields.h"
-#include "formats/zip/header_records.h"
 #include "formats/zip/member_names.h"
-#include "formats/zip/volumes.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
+#include "platform/paths.h"
+#include "platform/text_list.h"
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -45,7 +33,7 @@ bool Is(const unsigned char* bytes, const unsigned char* signature) {
 }
 
 struct DirectoryStamp {
-  std::wstring path;
+  std::vector<wchar_t> path;  // terminated
   uint64_t modified;
   uint64_t created;
   uint64_t accessed;
@@ -60,22 +48,25 @@ struct MemberBatch {
   // Room for entry [index], growing by a quarter plus 32 as the loop needs.
   MemberEntry& Slot(int index) {
     size_t need = static_cast<size_t>(index) + 1;
-    try {
-      if (need > entries.capacity()) {
-        size_t grown = entries.capacity() + entries.capacity() / 4 + 32;
-        entries.reserve(grown > need ? grown : need);
-      }
-      if (entries.size() < need) entries.resize(need);
-    } catch (const std::bad_alloc&) {
-      exitStatus.MemoryErrorAbort();
+    // A failed allocation leaves as std::bad_alloc: the run's memory error.
+    if (need > entries.capacity()) {
+      size_t grown = entries.capacity() + entries.capacity() / 4 + 32;
+      entries.reserve(grown > need ? grown : need);
     }
+    if (entries.size() < need) entries.resize(need);
     entries[index] = MemberEntry{};
     return entries[index];
   }
 };
 
+}  // namespace
+
 // State of one run of the loop.
-struct LoopState {
+struct ExtractionRun::MemberLoop {
+  using LoopState = MemberLoop;
+  explicit MemberLoop(ExtractionRun& owner) : run(owner), r(owner.reader) {}
+  ExtractionRun& run;
+  ZipReader& r;
   int status = ZR_OK;
   unsigned unsupportedCount = 0;
   unsigned badPasswordCount = 0;
@@ -88,23 +79,32 @@ struct LoopState {
   int64_t savedAdjustment = 0;
   int batchNumber = 0;
   std::vector<DirectoryStamp> directories;
+  char unicodePath[kUnicodePathBytes];
+
+  const wchar_t* ArchiveName() const { return r.archivePath; }
+  bool FieldFailed(int result);
+  void ReplaceNameFromUnicodePath(ExtraView extra);
+  void ReadBatch(MemberBatch& batch);
+  bool FindLocalHeader(const MemberEntry& entry);
+  bool ProcessMember(MemberEntry& entry, const wchar_t* name);
+  int FinalStatus();
 };
 
-const wchar_t* ArchiveName() { return extractOptions.archivePath; }
+
 
 // A field result: combined into the status; above a warning the header is
 // reported as damaged and true is returned (the caller gives the header up).
-bool FieldFailed(LoopState& s, int result) {
+bool ExtractionRun::MemberLoop::FieldFailed(int result) {
+  LoopState& s = *this;
   if (result == ZR_OK) return false;
   s.status = CombineStatus(s.status, result);
   if (result <= ZR_WARN) return false;
-  exitStatus.Report(MSG_FILE_HEADER_BROKEN, ArchiveName(), zipReader.memberName);
+  run.status.Report(MessageKind::FileHeaderBroken, ArchiveName(), r.memberName);
   return true;
 }
 
-void ReplaceNameFromUnicodePath(ExtraView extra) {
-  ZipReader& r = zipReader;
-  static char utf8[kUnicodePathBytes];
+void ExtractionRun::MemberLoop::ReplaceNameFromUnicodePath(ExtraView extra) {
+  char* utf8 = unicodePath;
   if (!FindUnicodePath(extra.bytes, extra.length, r.nameCrc, utf8, kUnicodePathBytes)) return;
   DecodeUtf8(utf8, r.memberName, kNameChars);
   PrecomposeName(r.memberName, kNameChars);
@@ -113,8 +113,8 @@ void ReplaceNameFromUnicodePath(ExtraView extra) {
 
 // First pass: reads central headers until the batch is full or the central
 // directory ends; keeps the selected members that can be extracted.
-void ReadBatch(LoopState& s, MemberBatch& batch) {
-  ZipReader& r = zipReader;
+void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
+  LoopState& s = *this;
   batch.count = 0;
   batch.names.Clear();
   for (;;) {
@@ -122,7 +122,7 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
     MemberEntry& entry = batch.Slot(batch.count);
     r.currentEntry = &entry;
     unsigned char signature[4];
-    if (ReadBytes(signature, 4) < 4) {
+    if (r.ReadBytes(signature, 4) < 4) {
       s.status = CombineStatus(s.status, ZR_EOF);
       s.finished = true;
       return;
@@ -131,7 +131,7 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
       const EndRecord& e = r.end;
       if (static_cast<uint16_t>(e.totalEntries) != static_cast<uint16_t>(s.entriesRead) &&
           e.totalEntries != 0xFFFF) {
-        exitStatus.DamagedArchive(ArchiveName());
+        run.status.DamagedArchive(ArchiveName());
         s.status = CombineStatus(s.status, ZR_BADERR);
       } else {
         s.badEnd = !(Is(signature, kEndSignature) ||
@@ -140,7 +140,7 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
       s.finished = true;
       return;
     }
-    int result = ReadCentralHeader();
+    int result = r.ReadCentralHeader();
     if (result != ZR_OK) {
       s.status = CombineStatus(s.status, result);
       s.finished = true;
@@ -148,15 +148,15 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
     }
     CentralHeader& c = r.central;
     r.memberName[0] = 0;
-    if (FieldFailed(s, ReadHeaderField(c.nameLength, FIELD_NAME, &c.flags, c.madeByHost)) ||
-        FieldFailed(s, ReadHeaderField(c.extraLength, FIELD_EXTRA, nullptr, 0))) {
+    if (FieldFailed(r.ReadHeaderField(c.nameLength, FIELD_NAME, &c.flags, c.madeByHost)) ||
+        FieldFailed(r.ReadHeaderField(c.extraLength, FIELD_EXTRA, nullptr, 0))) {
       s.finished = true;
       return;
     }
-    ExtraView extra = CurrentExtra(c.extraLength);
-    ApplyCentralZip64(extra);
-    ApplyAesToMethod(extra, c.method);
-    if (FieldFailed(s, ReadHeaderField(c.commentLength, FIELD_SKIP, nullptr, 0))) {
+    ExtraView extra = r.CurrentExtra(c.extraLength);
+    r.ApplyCentralZip64(extra);
+    r.ApplyAesToMethod(extra, c.method);
+    if (FieldFailed(r.ReadHeaderField(c.commentLength, FIELD_SKIP, nullptr, 0))) {
       s.finished = true;
       return;
     }
@@ -169,7 +169,7 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
     s.entriesRead += 1;
 
     if (HasStrongEncryptionBlock(extra.bytes, extra.length)) {
-      exitStatus.Report(MSG_UNKNOWN_ENCRYPTION, ArchiveName(), r.memberName);
+      run.status.Report(MessageKind::UnknownEncryption, ArchiveName(), r.memberName);
       s.refusedCipherCount += 1;
       continue;
     }
@@ -177,7 +177,7 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
     CopyBounded(selectable, r.memberName, kNameChars);
     wchar_t* last = LastCharOf(selectable);
     if (*last && IsPathSeparator(*last)) *last = 0;
-    if (!IsMemberSelected(selectable)) continue;
+    if (!IsMemberSelected(run.options, selectable)) continue;
 
     entry.bits = 0;
     if (c.flags & 0x0001) entry.bits |= MEMBER_ENCRYPTED;
@@ -188,11 +188,11 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
     entry.attributes = c.externalAttributes;
     bool knownMethod = c.method == 0 || c.method == 8 || c.method == 9;
     if ((c.neededHost == 2 && c.neededVersion > 42) || !knownMethod) {
-      exitStatus.UnknownMethod(ArchiveName(), r.memberName);
+      run.status.UnknownMethod(ArchiveName(), r.memberName);
       s.unsupportedCount += 1;
     } else if (r.aesMember) {
       // No AES decryption exists here: the data would be written undecrypted.
-      exitStatus.Report(MSG_UNKNOWN_ENCRYPTION, ArchiveName(), r.memberName);
+      run.status.Report(MessageKind::UnknownEncryption, ArchiveName(), r.memberName);
       s.unsupportedCount += 1;
     } else {
       entry.localHeaderOffset = static_cast<int64_t>(c.localHeaderOffset);
@@ -205,19 +205,19 @@ void ReadBatch(LoopState& s, MemberBatch& batch) {
 // Positions the input on the member's local header signature and checks it,
 // recovering from a wrong offset adjustment on the first member. False when
 // the member cannot be reached (reported).
-bool FindLocalHeader(LoopState& s, const MemberEntry& entry) {
-  ZipReader& r = zipReader;
+bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
+  LoopState& s = *this;
   const wchar_t* archive = ArchiveName();
   int64_t request = r.offsetAdjustment + entry.localHeaderOffset;
   if (request < 0) {
-    exitStatus.DamagedArchive(archive);
+    run.status.DamagedArchive(archive);
     if (s.memberNumber == 0 && r.offsetAdjustment != 0) {
       s.savedAdjustment = r.offsetAdjustment;
       r.offsetAdjustment = 0;
       s.status = CombineStatus(s.status, ZR_ERR);
       request = entry.localHeaderOffset;
       if (request < 0) {
-        exitStatus.DamagedArchive(archive);
+        run.status.DamagedArchive(archive);
         s.status = CombineStatus(s.status, ZR_BADERR);
         return false;
       }
@@ -232,12 +232,12 @@ bool FindLocalHeader(LoopState& s, const MemberEntry& entry) {
     r.available += (r.readPointer - r.blockBuffer) - within;
     r.readPointer = r.blockBuffer + within;
   } else {
-    r.archiveFile->SeekTo(block, SEEK_FROM_START);
-    r.blockStart = r.archiveFile->CurrentOffset();
-    int got = ReadSpanning(r.blockBuffer, kBlockSize);
+    r.SeekArchive(block);
+    r.blockStart = r.ArchivePosition();
+    int got = r.ReadSpanning(r.blockBuffer, kBlockSize);
     if (got < 1) {
       r.available = 0;
-      exitStatus.DamagedArchive(archive);
+      run.status.DamagedArchive(archive);
       s.status = CombineStatus(s.status, ZR_BADERR);
       return false;
     }
@@ -245,14 +245,14 @@ bool FindLocalHeader(LoopState& s, const MemberEntry& entry) {
     r.available = got - within;
   }
   unsigned char signature[4];
-  if (ReadBytes(signature, 4) < 4) {
-    exitStatus.DamagedArchive(archive);
+  if (r.ReadBytes(signature, 4) < 4) {
+    run.status.DamagedArchive(archive);
     s.status = CombineStatus(s.status, ZR_BADERR);
     return false;
   }
   if (Is(signature, kLocalSignature)) return true;
 
-  exitStatus.DamagedArchive(archive);
+  run.status.DamagedArchive(archive);
   s.status = CombineStatus(s.status, ZR_ERR);
   if (s.memberNumber == 0 && r.offsetAdjustment != 0) {
     s.savedAdjustment = r.offsetAdjustment;
@@ -262,9 +262,9 @@ bool FindLocalHeader(LoopState& s, const MemberEntry& entry) {
   } else {
     return false;
   }
-  if (SeekToOffset(entry.localHeaderOffset) != ZR_OK || ReadBytes(signature, 4) < 4 ||
+  if (r.SeekToOffset(entry.localHeaderOffset) != ZR_OK || r.ReadBytes(signature, 4) < 4 ||
       !Is(signature, kLocalSignature)) {
-    exitStatus.DamagedArchive(archive);
+    run.status.DamagedArchive(archive);
     s.status = CombineStatus(s.status, ZR_BADERR);
     return false;
   }
@@ -272,66 +272,73 @@ bool FindLocalHeader(LoopState& s, const MemberEntry& entry) {
 }
 
 // Second pass over one kept member. Returns false to leave the batch.
-bool ProcessMember(LoopState& s, MemberEntry& entry, const wchar_t* name) {
-  ZipReader& r = zipReader;
+bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t* name) {
+  LoopState& s = *this;
   const wchar_t* archive = ArchiveName();
   r.currentEntry = &entry;
-  if (r.multiVolume && entry.diskStart != r.currentVolume) OpenVolume(entry.diskStart, false);
-  if (!FindLocalHeader(s, entry)) return true;
+  if (r.multiVolume && entry.diskStart != r.currentVolume) r.OpenVolume(entry.diskStart, false);
+  if (!FindLocalHeader(entry)) return true;
 
-  int result = ReadLocalHeader();
+  int result = r.ReadLocalHeader();
   if (result != ZR_OK) {
-    exitStatus.DamagedArchive(archive);
+    run.status.DamagedArchive(archive);
     s.status = CombineStatus(s.status, result);
     return true;
   }
   LocalHeader& l = r.local;
   r.memberName[0] = 0;
-  if (FieldFailed(s, ReadHeaderField(l.nameLength, FIELD_NAME, &l.flags, 0))) return true;
-  std::free(r.extraBuffer);
-  r.extraBuffer = nullptr;
+  if (FieldFailed(r.ReadHeaderField(l.nameLength, FIELD_NAME, &l.flags, 0))) return true;
   r.extraLength = 0;
-  if (FieldFailed(s, ReadHeaderField(l.extraLength, FIELD_EXTRA, nullptr, 0))) return true;
-  ExtraView extra = CurrentExtra(l.extraLength);
-  ApplyLocalZip64(extra);
-  r.modified = entry.modifiedTime;
-  r.accessed = entry.accessedTime;
-  r.created = entry.createdTime;
-  ReadNtfsTimes(extra.bytes, extra.length, &r.modified, &r.accessed, &r.created);
-  ApplyAesToMethod(extra, l.method);
+  if (FieldFailed(r.ReadHeaderField(l.extraLength, FIELD_EXTRA, nullptr, 0))) return true;
+  ExtraView extra = r.CurrentExtra(l.extraLength);
+  r.ApplyLocalZip64(extra);
+  run.modified = entry.modifiedTime;
+  run.accessed = entry.accessedTime;
+  run.created = entry.createdTime;
+  ReadNtfsTimes(extra.bytes, extra.length, &run.modified, &run.accessed, &run.created);
+  r.ApplyAesToMethod(extra, l.method);
 
   CopyBounded(r.memberName, name, kNameChars);
   bool isDirectory = IsDirectoryEntry(r.memberName, entry.host, entry.uncompressedSize, entry.attributes);
   // A colon beyond a drive prefix would name an alternate data stream.
-  if (std::wcslen(r.memberName) >= 3)
+  if (TextLength(r.memberName) >= 3)
     for (wchar_t* p = r.memberName + 2; *p; ++p)
       if (*p == ':') *p = '_';
   SafeRelativePart(r.memberName, r.memberName);
-  if (!ShowStatus(r.memberName)) return false;
-  bool pathUsable = ChooseOutputPath();
+  if (!run.observer.MemberStarting(r.memberName)) return false;
+  // The file system gives names that need it (devices, trailing dots, length)
+  // their long-path form itself.
+  CopyBounded(run.outputPath, r.memberName, kNameChars);
 
   if (isDirectory) {
-    if (extractOptions.freshenMode || r.memberName[0] == 0) return true;
+    if (run.options.freshenMode || r.memberName[0] == 0) return true;
     uint32_t attributes = entry.host == 0 || entry.host == 11 ? entry.attributes : 0;
-    if (!pathUsable ||
-        (!ExistsByName(r.outputPath) && MakeDirectory(r.outputPath, true, attributes) != 0)) {
-      if (pathUsable) MakePath(r.outputPath, true);
-      if (!pathUsable || MakeDirectory(r.outputPath, true, attributes) != 0) {
-        exitStatus.Report(MSG_CREATE_FOLDER, archive, r.memberName);
+    auto makeFolder = [&] {
+      if (run.files.CreateFolder(run.outputPath) != FolderResult::Created) return false;
+      run.files.SetAttributes(run.outputPath, attributes);
+      return true;
+    };
+    FileFacts existing;
+    if (!run.files.Lookup(run.outputPath, existing) && !makeFolder()) {
+      run.MakeFolders(run.outputPath, true);
+      if (!makeFolder()) {
+        run.status.Report(MessageKind::CreateFolder, archive, r.memberName);
         return true;
       }
     }
-    s.directories.push_back({r.outputPath, r.modified, r.created, r.accessed});
+    const size_t length = TextLength(run.outputPath);
+    s.directories.push_back(
+        {std::vector<wchar_t>(run.outputPath, run.outputPath + length + 1), run.modified, run.created, run.accessed});
     return true;
   }
 
   if (r.aesMember) {
     // Marked AES only in the local header: refused like any AES member.
-    exitStatus.Report(MSG_UNKNOWN_ENCRYPTION, archive, r.memberName);
+    run.status.Report(MessageKind::UnknownEncryption, archive, r.memberName);
     s.unsupportedCount += 1;
     return true;
   }
-  Action action = ChooseAction();
+  Action action = run.ChooseAction();
   if (action == Action::Cancel) {
     s.finished = true;
     return false;
@@ -339,33 +346,34 @@ bool ProcessMember(LoopState& s, MemberEntry& entry, const wchar_t* name) {
   if (action == Action::Skip) return true;
 
   if (entry.bits & MEMBER_ENCRYPTED) {
-    int password = PrepareMemberPassword();
-    if (password == PASSWORD_NOT_GIVEN) {
-      exitStatus.Report(MSG_COUNT_ONLY);
+    int passwordResult = run.PreparePassword();
+    if (passwordResult == PASSWORD_NOT_GIVEN) {
+      run.status.Report(MessageKind::CountOnly);
       // An empty entry ends the run with members left unwritten: that is a
       // warning, never success. A cancelled prompt is the user's stop (255).
-      if (!IsStopRequested()) s.status = CombineStatus(s.status, ZR_WARN);
+      if (!run.observer.StopRequested()) s.status = CombineStatus(s.status, ZR_WARN);
       s.endRun = true;
       return false;
     }
-    if (password != PASSWORD_OK) {
-      if (password == PASSWORD_WRONG)
+    if (passwordResult != PASSWORD_OK) {
+      if (passwordResult == PASSWORD_WRONG)
         s.badPasswordCount += 1;
       else
-        s.status = CombineStatus(s.status, password);
-      exitStatus.Report(MSG_BAD_PASSWORD);
+        s.status = CombineStatus(s.status, passwordResult);
+      run.status.Report(MessageKind::BadPassword);
       return true;
     }
   }
-  result = ExtractMember();
+  result = run.ExtractMember();
   s.status = CombineStatus(s.status, result);
   return true;
 }
 
-int FinalStatus(const LoopState& s) {
+int ExtractionRun::MemberLoop::FinalStatus() {
+  const LoopState& s = *this;
   unsigned processed = static_cast<unsigned>(s.memberNumber + 1);
   if (processed == s.badPasswordCount)
-    exitStatus.Report(MSG_VOLUME, ArchiveName());
+    run.status.Report(MessageKind::Volume, ArchiveName());
   if (processed == 0 && s.status <= ZR_WARN)
     return s.unsupportedCount > 0 ? ZR_UNSUPPORTED : ZR_NOMATCH;
   if (processed == s.badPasswordCount && s.status <= ZR_WARN) return ZR_BADPASSWORD;
@@ -377,35 +385,33 @@ int FinalStatus(const LoopState& s) {
   return s.status;
 }
 
-}  // namespace
-
-int ExtractMembers() {
-  ZipReader& r = zipReader;
-  LoopState s;
+int ExtractionRun::ExtractMembers() {
+  ZipReader& r = reader;
+  MemberLoop s(*this);
   MemberBatch batch;
-  BeginPasswordRun();
-  while (!IsStopRequested()) {
-    ReadBatch(s, batch);
+  StartPasswordRun();
+  while (!observer.StopRequested()) {
+    s.ReadBatch(batch);
 
     // Where the central directory reading stopped, to come back to it.
     int64_t savedBlockStart = r.blockStart;
     int64_t savedPosition = r.readPointer - r.blockBuffer;
     int64_t savedAvailable = r.available;
-    if (r.multiVolume && batch.count > 0) OpenVolume(0, true);
+    if (r.multiVolume && batch.count > 0) r.OpenVolume(0, true);
     batch.names.Rewind();
     for (int j = 0; j < batch.count; ++j) {
       s.memberNumber = kBatchSize * s.batchNumber + j;
       const wchar_t* name = batch.names.Next();
-      if (!ProcessMember(s, batch.entries[j], name ? name : L"")) break;
+      if (!s.ProcessMember(batch.entries[j], name ? name : L"")) break;
     }
     r.currentEntry = nullptr;
     if (s.endRun) break;
     // Only a further batch needs the central directory again (and after a
     // split archive's single batch the open file is another volume).
     if (!s.finished && !r.multiVolume) {
-      r.archiveFile->SeekTo(savedBlockStart, SEEK_FROM_START);
-      r.blockStart = r.archiveFile->CurrentOffset();
-      ReadSpanning(r.blockBuffer, kBlockSize);
+      r.SeekArchive(savedBlockStart);
+      r.blockStart = r.ArchivePosition();
+      r.ReadSpanning(r.blockBuffer, kBlockSize);
       r.readPointer = r.blockBuffer + savedPosition;
       r.available = savedAvailable;
     }
@@ -414,10 +420,10 @@ int ExtractMembers() {
   }
 
   for (const DirectoryStamp& d : s.directories)
-    SetDirectoryTimes(d.path.c_str(), &d.modified, &d.created, &d.accessed);
-  if (!IsStopRequested() && s.badEnd && !r.multiVolume) {
-    exitStatus.DamagedArchive(ArchiveName());
+    files.SetFolderTimes(d.path.data(), d.modified, d.created, d.accessed);
+  if (!observer.StopRequested() && s.badEnd && !r.multiVolume) {
+    status.DamagedArchive(s.ArchiveName());
     if (s.status == ZR_OK) s.status = ZR_WARN;
   }
-  return FinalStatus(s);
+  return s.FinalStatus();
 }

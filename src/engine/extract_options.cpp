@@ -1,13 +1,11 @@
 // The extraction option record and member selection by the name masks.
 #include "engine/extract_options.h"
 
-#include <cwchar>
-
 #include "platform/name_mask.h"
+#include "platform/wide_text.h"
 
-ExtractOptions extractOptions;
-
-void PrepareExtractOptions(const wchar_t* archive, bool updateMode, bool freshenMode) {
+void PrepareExtractOptions(ExtractOptions& extractOptions, const wchar_t* archive, bool updateMode,
+                           bool freshenMode) {
   CopyBounded(extractOptions.command, L"X", 8);
   CopyBounded(extractOptions.archivePath, archive, kPathBufferChars);
   extractOptions.names.Add(L"*");
@@ -18,8 +16,8 @@ void PrepareExtractOptions(const wchar_t* archive, bool updateMode, bool freshen
   extractOptions.stampAccessed = 4;
 }
 
-int IsMemberSelected(const wchar_t* memberName) {
-  if (std::wcslen(memberName) >= kPathBufferChars) return 0;
+int IsMemberSelected(ExtractOptions& extractOptions, const wchar_t* memberName) {
+  if (TextLength(memberName) >= kPathBufferChars) return 0;
   extractOptions.names.Rewind();
   int index = 0;
   while (const wchar_t* mask = extractOptions.names.Next()) {

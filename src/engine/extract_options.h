@@ -1,5 +1,7 @@
-// The process-wide record of extraction settings: the archive to read, the
-// name masks that select members, and the overwrite, update and freshen modes.
+// The extraction settings a run reads: the archive to read, the name masks
+// that select members, and the overwrite, update and freshen modes. The
+// program keeps one record for the whole process (the overwrite mode the
+// user's "to all" answers set lasts beyond one run) and lends it to each run.
 #pragma once
 
 #include "platform/paths.h"
@@ -17,13 +19,12 @@ struct ExtractOptions {
   int stampAccessed = 0;
 };
 
-extern ExtractOptions extractOptions;
-
 // Fills the record for one extraction of archive: command "X", the archive
 // path, one more "*" mask, all three time stamps on, the update and freshen
 // modes copied. overwriteMode is left as the user's earlier answers made it.
-void PrepareExtractOptions(const wchar_t* archive, bool updateMode, bool freshenMode);
+void PrepareExtractOptions(ExtractOptions& options, const wchar_t* archive, bool updateMode,
+                           bool freshenMode);
 
 // 0 when the name is 2048 characters or longer or no mask matches; else the
 // 1-based position of the first mask that matches.
-int IsMemberSelected(const wchar_t* memberName);
+int IsMemberSelected(ExtractOptions& options, const wchar_t* memberName);

@@ -1,9 +1,8 @@
 // Bounded copying and appending into fixed wide-character buffers. These are
 // the only primitives that the path and text code use to fill a buffer, so
 // the rule "never overrun, always terminate" lives here once.
-#include <cwchar>
-
 #include "platform/paths.h"
+#include "platform/wide_text.h"
 
 wchar_t* CopyBounded(wchar_t* dest, const wchar_t* src, size_t size) {
   if (size == 0) return dest;
@@ -16,7 +15,7 @@ wchar_t* CopyBounded(wchar_t* dest, const wchar_t* src, size_t size) {
 }
 
 wchar_t* AppendBounded(wchar_t* dest, const wchar_t* src, size_t size) {
-  const size_t length = std::wcslen(dest);
+  const size_t length = TextLength(dest);
   if (length + 1 >= size) return dest;  // no room left (or already over)
   size_t room = size - 1 - length;
   wchar_t* out = dest + length;
@@ -29,6 +28,6 @@ wchar_t* AppendBounded(wchar_t* dest, const wchar_t* src, size_t size) {
 }
 
 wchar_t* AppendText(wchar_t* dest, const wchar_t* src) {
-  std::wcscat(dest, src);
+  CopyChars(dest + TextLength(dest), src, TextLength(src) + 1);
   return dest;
 }

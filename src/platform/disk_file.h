@@ -1,13 +1,8 @@
-// DiskFile: the one file class of the program. It wraps a Win32 file handle
-// and the name it was opened or created under. Opening and creating report
-// nothing (the caller decides what a missing file means); failures on an open
-// file either return a plain result or go through exitStatus, which logs and
-// throws ZELT_EXIT (which one is stated per operation below). Every call that
-// takes a name is retried once with the long-path form when the plain call fails.
-//
-// The archive reader reaches the file only through the virtual operations
-// (and TotalLength), so a volume-switching reader can stand in; their slot
-// order is fixed: destructor, OpenExisting, ReadBlock, SeekTo, CurrentOffset.
+// DiskFile: the one Win32 file class of the program. It wraps a file handle
+// and the name it was opened or created under. Nothing here reports or
+// throws: every failure is a plain result and the caller decides what it
+// means. Every call that takes a name is retried once with the long-path form
+// when the plain call fails.
 #pragma once
 #include <cstdint>
 
@@ -30,37 +25,36 @@ class DiskFile {
  public:
   DiskFile();
   // Closes an open file; a file this object created and never closed is
-  // removed instead (CloseAndRemove). A close failure aborts through
-  // CloseErrorAbort unless an abort is already unwinding the stack, in which
-  // case it is ignored: a second exception would terminate the process.
-  virtual ~DiskFile() noexcept(false);
+  // removed instead (CloseAndRemove).
+  ~DiskFile();
   DiskFile(const DiskFile&) = delete;
   DiskFile& operator=(const DiskFile&) = delete;
 
   // Opens an existing file (sequential scan). False, with the object closed
   // and no report, when it cannot be opened. Clears createdHere.
-  virtual bool OpenExisting(const wchar_t* name, unsigned mode = FILE_MODE_READ);
-  // Reads up to count bytes; returns how many, 0 at the end of the file.
-  // A read failure aborts (ReadErrorAbort, exit code 2).
-  virtual int ReadBlock(void* buffer, uint32_t count);
-  // Moves the position; a failure aborts (SeekErrorAbort, exit code 2).
-  virtual void SeekTo(int64_t offset, int origin);
-  // The current position; aborts (SeekErrorAbort) on a closed object or failure.
-  virtual int64_t CurrentOffset();
+  bool OpenExisting(const wchar_t* name, unsigned mode = FILE_MODE_READ);
+  // Reads up to count bytes; returns how many, 0 at the end of the file, -1
+  // on failure.
+  int ReadBlock(void* buffer, uint32_t count);
+  // Moves the position; false on failure or on a closed object.
+  bool SeekTo(int64_t offset, int origin);
+  // The current position; -1 on a closed object or failure.
+  int64_t CurrentOffset();
 
   // Creates the file, replacing an existing one. The name is stored and
   // createdHere set even when creation fails. A name ending in '.' or ' '
   // goes straight to the long-path form, which keeps that last character.
   bool CreateReplacing(const wchar_t* name, unsigned mode);
-  // Closes the handle when open; true for a closed object. A failing
-  // CloseHandle aborts (CloseErrorAbort, exit code 2).
+  // Closes the handle when open; true for a closed object, false when
+  // CloseHandle failed (the handle is gone either way).
   bool Close();
   // Close, then delete the file by its stored name; returns whether the
   // deletion succeeded.
   bool CloseAndRemove();
   // Writes the whole block in one call; count 0 is true with no call. On
-  // failure asks the user (Retry/Cancel); a partial write is undone before the
-  // retry; Cancel aborts (WriteErrorAbort, exit code 5).
+  // failure a partial write is undone (the position goes back to where the
+  // block started) so that the caller may write the block again, and the
+  // thread's last error is that of the write.
   bool WriteBlock(const void* data, uint32_t count);
   // One ReadFile call; -1 on failure, after retrying smaller reads for a
   // character device or pipe (20000 bytes) and after a lock violation
@@ -70,8 +64,7 @@ class DiskFile {
   // from the current position or the end is turned into an absolute one first.
   // False on failure, no report.
   bool RawSeek(int64_t offset, int origin);
-  // The length of the file; the position is left (and, if an abort passes,
-  // put back) where it was.
+  // The length of the file, -1 on failure; the position is left where it was.
   int64_t TotalLength();
   // Truncates (or extends) the file at the current position. No report.
   bool CutAtCurrentOffset();

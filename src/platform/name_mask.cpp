@@ -3,10 +3,9 @@
 // begin with "__zelt_", are never extracted.
 #include "platform/name_mask.h"
 
-#include <cwchar>
-
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/wide_text.h"
 #include "platform/wildcard_match.h"
 
 namespace {
@@ -14,17 +13,17 @@ namespace {
 constexpr wchar_t kReservedPrefix[] = L"__zelt_";
 
 int ComparePrefix(const wchar_t* a, const wchar_t* b, size_t n, bool exactCase) {
-  return exactCase ? std::wcsncmp(a, b, n) : CompareNoCaseN(a, b, n);
+  return exactCase ? CompareTextN(a, b, n) : CompareNoCaseN(a, b, n);
 }
 int CompareWhole(const wchar_t* a, const wchar_t* b, bool exactCase) {
-  return exactCase ? std::wcscmp(a, b) : CompareNoCase(a, b);
+  return exactCase ? CompareText(a, b) : CompareNoCase(a, b);
 }
 
 }  // namespace
 
 bool MatchMask(const wchar_t* mask, const wchar_t* name, bool exactCase) {
-  size_t maskLength = std::wcslen(mask);
-  if (std::wcslen(name) >= maskLength && ComparePrefix(name, mask, maskLength, exactCase) == 0) {
+  size_t maskLength = TextLength(mask);
+  if (TextLength(name) >= maskLength && ComparePrefix(name, mask, maskLength, exactCase) == 0) {
     wchar_t next = name[maskLength];
     if (next == 0 || next == '\\' || next == '/') return true;
   }
@@ -34,17 +33,17 @@ bool MatchMask(const wchar_t* mask, const wchar_t* name, bool exactCase) {
   CopyDirectoryPart(name, nameFolder, kPathBufferChars);
   if (HasWildcards(maskFolder)) return WildcardMatch(mask, name, exactCase);
   if (HasWildcards(mask)) {
-    size_t folderLength = std::wcslen(maskFolder);
+    size_t folderLength = TextLength(maskFolder);
     if (folderLength != 0 &&
-        (std::wcslen(nameFolder) < folderLength ||
+        (TextLength(nameFolder) < folderLength ||
          ComparePrefix(nameFolder, maskFolder, folderLength, exactCase) != 0))
       return false;
   } else if (CompareWhole(maskFolder, nameFolder, exactCase) != 0) {
     return false;
   }
   const wchar_t* namePart = NamePartOf(name);
-  size_t prefixLength = std::wcslen(kReservedPrefix);
-  if (std::wcslen(namePart) >= prefixLength &&
+  size_t prefixLength = TextLength(kReservedPrefix);
+  if (TextLength(namePart) >= prefixLength &&
       CompareNoCaseN(namePart, kReservedPrefix, prefixLength) == 0)
     return false;
   return WildcardMatch(NamePartOf(mask), namePart, exactCase);

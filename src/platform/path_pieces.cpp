@@ -2,12 +2,12 @@
 // directory part, joining and separator conversion. Pure text work on the
 // caller's buffers, with no system calls, so the portable core shares it.
 #include <cstring>
-#include <cwchar>
 
 #include "platform/paths.h"
+#include "platform/wide_text.h"
 
 const wchar_t* LastCharOf(const wchar_t* path) {
-  const size_t length = std::wcslen(path);
+  const size_t length = TextLength(path);
   return length == 0 ? path : path + length - 1;
 }
 
@@ -18,11 +18,11 @@ wchar_t* LastCharOf(wchar_t* path) {
 bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool HasWildcards(const wchar_t* text) {
-  return text != nullptr && std::wcspbrk(text, L"*?") != nullptr;
+  return text != nullptr && FindAnyOf(text, L"*?") != nullptr;
 }
 
 const wchar_t* NamePartOf(const wchar_t* path) {
-  for (const wchar_t* p = path + std::wcslen(path); p != path; --p) {
+  for (const wchar_t* p = path + TextLength(path); p != path; --p) {
     if (IsPathSeparator(p[-1])) return p;
   }
   if (path[0] != 0 && path[1] == L':') return path + 2;
@@ -35,7 +35,7 @@ wchar_t* NamePartOf(wchar_t* path) {
 
 const wchar_t* ExtensionOf(const wchar_t* path) {
   if (path == nullptr) return nullptr;
-  return std::wcsrchr(NamePartOf(path), L'.');
+  return FindLastChar(NamePartOf(path), L'.');
 }
 
 wchar_t* ExtensionOf(wchar_t* path) {
@@ -76,7 +76,7 @@ void SetExtension(wchar_t* path, const wchar_t* extension, size_t size) {
 }
 
 void AddTrailingBackslash(wchar_t* path, size_t size) {
-  const size_t length = std::wcslen(path);
+  const size_t length = TextLength(path);
   if (length > 0 && path[length - 1] != L'\\' && length + 1 < size) {
     path[length] = L'\\';
     path[length + 1] = 0;

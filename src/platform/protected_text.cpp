@@ -1,75 +1,36 @@
-// Protected password store. The system's memory protection (Crypt32) is
-// loaded once, from the system folder only, on the first request; without it
-// a process-bound XOR scramble keeps the text from lying in memory verbatim.
+// The password store: the text is held only in protected form, plain copies
+// are handed out on request and wiped by their users. How a buffer is
+// protected is the platform's part (protect_memory_*.cpp).
 #include "platform/protected_text.h"
 
-#include <windows.h>
-
+#include <cstdlib>
 #include <cstring>
 
-#include "app/exit_status.h"
-#include "app/ui_runtime.h"
+#include "platform/wide_text.h"
 
 namespace {
 
-using MemoryProtectFn = BOOL(WINAPI*)(LPVOID, DWORD, DWORD);
-
-// Loaded on first use and released when the process ends.
-struct CryptFunctions {
-  bool loadTried = false;
-  HMODULE library = nullptr;
-  MemoryProtectFn protect = nullptr;
-  MemoryProtectFn unprotect = nullptr;
-
-  void Load() {
-    if (loadTried) return;
-    loadTried = true;
-    library = LoadSystemLibrary(L"Crypt32.dll");
-    if (library == nullptr) return;
-    protect = reinterpret_cast<MemoryProtectFn>(
-        reinterpret_cast<void*>(GetProcAddress(library, "CryptProtectMemory")));
-    unprotect = reinterpret_cast<MemoryProtectFn>(
-        reinterpret_cast<void*>(GetProcAddress(library, "CryptUnprotectMemory")));
-  }
-
-  ~CryptFunctions() {
-    protect = unprotect = nullptr;
-    if (library != nullptr) FreeLibrary(library);
-  }
-};
-
-CryptFunctions cryptFunctions;
-
-constexpr DWORD kSameProcess = 0;              // CRYPTPROTECTMEMORY_SAME_PROCESS
-constexpr unsigned kScrambleConstant = 0x5A3u;  // any value; the same both ways
+ProtectionFailureHandler failureHandler;
 
 }  // namespace
+
+void SetProtectionFailureHandler(ProtectionFailureHandler handler) { failureHandler = handler; }
+
+void FailProtection(bool protecting) {
+  if (failureHandler != nullptr) failureHandler(protecting);
+  // Without a handler nothing may go on with a store in an unknown state.
+  std::abort();
+}
 
 void WipeBuffer(void* data, size_t bytes) {
   volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
   while (bytes-- > 0) *p++ = 0;
 }
 
-void ProtectBuffer(void* data, size_t bytes, bool protect) {
-  cryptFunctions.Load();
-  MemoryProtectFn fn = protect ? cryptFunctions.protect : cryptFunctions.unprotect;
-  if (fn != nullptr) {
-    DWORD length = static_cast<DWORD>(bytes & ~size_t{15});
-    if (!fn(data, length, kSameProcess)) {
-      exitStatus.ReportText(L"%s", protect ? L"CryptProtectMemory failed" : L"CryptUnprotectMemory failed");
-      exitStatus.Abort(EXIT_FATAL);
-    }
-    return;
-  }
-  unsigned base = GetCurrentProcessId() + kScrambleConstant;
-  unsigned char* p = static_cast<unsigned char*>(data);
-  for (size_t i = 0; i < bytes; i++) p[i] ^= static_cast<unsigned char>(base + i);
-}
-
 void ProtectedText::SetText(const wchar_t* plain) {
   Clear();
   if (plain == nullptr || plain[0] == 0) return;
-  size_t length = wcslen(plain);
+  size_t length = TextLength(plain);
   size_t count = length + 1 < kChars ? length + 1 : kChars;
   std::memcpy(text, plain, count * sizeof(wchar_t));
   present = true;

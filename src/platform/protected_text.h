@@ -32,3 +32,11 @@ void WipeBuffer(void* data, size_t bytes);
 // Protects or unprotects a buffer in place (its length is used rounded down to
 // 16 bytes by the system functions, whole by the fallback scramble).
 void ProtectBuffer(void* data, size_t bytes, bool protect);
+
+// Called when the system's memory protection fails; it must not return (the
+// program reports and aborts the run). Set once at start-up.
+using ProtectionFailureHandler = void (*)(bool protecting);
+void SetProtectionFailureHandler(ProtectionFailureHandler handler);
+// What ProtectBuffer calls when the protection fails: the handler, then, if
+// it returned, the end of the process.
+[[noreturn]] void FailProtection(bool protecting);

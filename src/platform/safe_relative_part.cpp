@@ -4,9 +4,8 @@
 // never climbs. Everything in front of the last "\..\" is dropped rather than
 // resolved: resolving would need the destination's own path, and dropping
 // cannot go wrong. Pure text work, shared with the portable core and fuzzed there.
-#include <cwchar>
-
 #include "platform/paths.h"
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -19,9 +18,9 @@ const wchar_t* SkipOnePrefixLayer(const wchar_t* s) {
   // \\server\share\ — only a complete prefix with both names is skipped; a
   // shorter one is taken by the run of separators below.
   if (s[0] == L'\\' && s[1] == L'\\') {
-    const wchar_t* afterServer = std::wcschr(s + 2, L'\\');
+    const wchar_t* afterServer = FindChar(s + 2, L'\\');
     if (afterServer != nullptr) {
-      const wchar_t* afterShare = std::wcschr(afterServer + 1, L'\\');
+      const wchar_t* afterShare = FindChar(afterServer + 1, L'\\');
       if (afterShare != nullptr) s = afterShare + 1;
     }
   }

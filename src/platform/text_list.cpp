@@ -3,15 +3,14 @@
 #include "platform/text_list.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <cwchar>
+#include <new>
 
 #include "platform/paths.h"
-#include "app/exit_status.h"
+#include "platform/wide_text.h"
 
 void TextList::Add(const wchar_t* text) {
   if (!text) text = L"";
-  uint64_t length = std::wcslen(text) + 1;
+  uint64_t length = TextLength(text) + 1;
   uint64_t at = used;
   used += length;
   if (used > capacity) {
@@ -20,19 +19,20 @@ void TextList::Add(const wchar_t* text) {
     void* bigger = std::realloc(items, static_cast<size_t>(grown) * sizeof(wchar_t));
     if (!bigger) {
       used = at;
-      exitStatus.MemoryErrorAbort();
+      // The run that owns the list turns this into its memory error.
+      throw std::bad_alloc();
     }
     items = static_cast<wchar_t*>(bigger);
     capacity = grown;
   }
-  std::memcpy(items + at, text, static_cast<size_t>(length) * sizeof(wchar_t));
+  CopyChars(items + at, text, static_cast<size_t>(length));
   count += 1;
 }
 
 const wchar_t* TextList::Next() {
   if (cursor >= used) return nullptr;
   const wchar_t* text = items + cursor;
-  cursor += std::wcslen(text) + 1;
+  cursor += TextLength(text) + 1;
   return text;
 }
 

@@ -3,23 +3,12 @@
 // extension forms that are common in masks.
 #include "platform/wildcard_match.h"
 
-#include <cwchar>
-#include <cwctype>
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/strings.h"
+#include "platform/wide_text.h"
 
 namespace {
 
-wchar_t Fold(wchar_t c, bool exactCase) {
-  if (exactCase) return c;
-#ifdef _WIN32
-  return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(
-      CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<unsigned short>(c))))));
-#else
-  return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-#endif
-}
+wchar_t Fold(wchar_t c, bool exactCase) { return exactCase ? c : UpperChar(c); }
 
 bool SameText(const wchar_t* a, const wchar_t* b, bool exactCase) {
   for (;; ++a, ++b) {
@@ -45,12 +34,12 @@ bool WildcardMatch(const wchar_t* pattern, const wchar_t* name, bool exactCase) 
       if (*rest == 0) return true;
       if (rest[0] == '.' && rest[1] == '*' && rest[2] == 0) return true;
       if (rest[0] == '.' && rest[1] == 0) {
-        const wchar_t* dot = std::wcschr(name, '.');
+        const wchar_t* dot = FindChar(name, '.');
         return dot == nullptr || dot[1] == 0;
       }
-      if (rest[0] == '.' && !std::wcspbrk(rest + 1, L"*?")) {
-        const wchar_t* dot = std::wcschr(name, '.');
-        if (dot && std::wcschr(dot + 1, '.') == nullptr) return SameText(rest + 1, dot + 1, exactCase);
+      if (rest[0] == '.' && !FindAnyOf(rest + 1, L"*?")) {
+        const wchar_t* dot = FindChar(name, '.');
+        if (dot && FindChar(dot + 1, '.') == nullptr) return SameText(rest + 1, dot + 1, exactCase);
       }
       for (; *name; ++name)
         if (WildcardMatch(rest, name, exactCase)) return true;

@@ -700,18 +700,18 @@ class BlockDecoder {
         drop(entry);  // the length code and its extra bits
         const unsigned length = PackedBasePlusExtra(entry, before);
         if (count < kDistanceBits) refill();  // Deflate64's 16 extra bits only
-        uint32_t far = distances[buffer & distanceMask];
-        if (far & kPackedLink) {
-          drop(far);
-          far = distances[(far >> 16) + LowBits(buffer, (far >> 8) & 31u)];
+        uint32_t farEntry = distances[buffer & distanceMask];
+        if (farEntry & kPackedLink) {
+          drop(farEntry);
+          farEntry = distances[(farEntry >> 16) + LowBits(buffer, (farEntry >> 8) & 31u)];
         }
-        if (far & kPackedExceptional) {  // no such distance code, or not in this method
+        if (farEntry & kPackedExceptional) {  // no such distance code, or not in this method
           result = kInflateBadData;
           break;
         }
         before = buffer;
-        drop(far);
-        const unsigned distance = PackedBasePlusExtra(far, before);
+        drop(farEntry);
+        const unsigned distance = PackedBasePlusExtra(farEntry, before);
         entry = lookup();
         const unsigned from = (pos - distance) & (kWindowSize - 1);  // wraps for older output
         if (distance >= 8 && pos + length + kOvershoot <= shadowEnd &&
@@ -812,13 +812,13 @@ class BlockDecoder {
           result = kInflateBadData;
         } else {
           need(distanceBits);
-          const CodeTableEntry* far = follow(distanceTree + LowBits(buffer, distanceBits));
-          const unsigned extra = far->op;
+          const CodeTableEntry* farEntry = follow(distanceTree + LowBits(buffer, distanceBits));
+          const unsigned extra = farEntry->op;
           if (extra > 16) {  // op 99: no such distance code, or not in this method
             result = kInflateBadData;
           } else {
             need(extra);
-            const unsigned distance = far->value + static_cast<unsigned>(LowBits(buffer, extra));
+            const unsigned distance = farEntry->value + static_cast<unsigned>(LowBits(buffer, extra));
             drop(extra);
             pos = CopyMatch(pos, length, distance);
           }

@@ -5,9 +5,9 @@
 #include "formats/script/script_grammar.h"
 
 #include <cstdlib>
-#include <cwchar>
 
 #include "platform/paths.h"
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -98,12 +98,12 @@ wchar_t* ReadScriptBlock(const wchar_t** pos) {
     *pos = next;
     if (length == 0 && line[0] == L'{') continue;
     if (line[0] == L'}') break;
-    const size_t lineLength = std::wcslen(line);
+    const size_t lineLength = TextLength(line);
     // kept leaves out the trailing spaces of a cut line, which do stay in the
     // text; a run of cut lines of spaces could then pass the buffer, so the
     // real length is held to the buffer as well (room for CR LF and the zero).
     if (kept + lineLength > kScriptBlockLimit || length + lineLength + 2 > kScriptBlockChars - 1) break;
-    std::wmemcpy(text + length, line, lineLength);
+    CopyChars(text + length, line, lineLength);
     length += lineLength;
     kept = length;
     while (kept > 0 && text[kept - 1] == L' ') --kept;
@@ -140,7 +140,7 @@ const wchar_t* SplitScriptFields(const wchar_t* pos, wchar_t* field, size_t size
       }
       if (quoted) {
         quoted = false;
-      } else if (std::wcschr(p + 1, L'"') != nullptr) {
+      } else if (FindChar(p + 1, L'"') != nullptr) {
         quoted = true;
       } else {
         put(c);  // never closed: an ordinary character

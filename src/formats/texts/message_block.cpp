@@ -3,7 +3,8 @@
 #include "formats/texts/message_block.h"
 
 #include <cstring>
-#include <cwchar>
+
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool FindBlockEntry(const wchar_t* block, size_t length, const wchar_t* key, wch
   const wchar_t* end = block + length;
   const wchar_t* line = block;
   while (line < end) {
-    if (end - line >= 10 && std::wmemcmp(line, key, 8) == 0 && line[8] == '=' && line[9] == '"') {
+    if (end - line >= 10 && CompareChars(line, key, 8) == 0 && line[8] == '=' && line[9] == '"') {
       const wchar_t* start = line + 10;
       const wchar_t* lineEnd = start;
       while (lineEnd < end && *lineEnd != kFormFeed) lineEnd++;
@@ -96,9 +97,9 @@ bool FindBlockEntry(const wchar_t* block, size_t length, const wchar_t* key, wch
       size_t count = lineEnd < end ? static_cast<size_t>(lineEnd - start)
                                    : (static_cast<size_t>(end - start) < 255 ? end - start : 255);
       if (count > size - 1) count = size - 1;
-      std::wmemcpy(out, start, count);
+      CopyChars(out, start, count);
       out[count] = 0;
-      wchar_t* lastQuote = std::wcsrchr(out, L'"');
+      wchar_t* lastQuote = FindLastChar(out, L'"');
       if (lastQuote != nullptr) *lastQuote = 0;
       return true;
     }

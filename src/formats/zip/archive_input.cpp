@@ -2,52 +2,38 @@
 // and a count. Header readers copy runs of bytes out of it; member data is
 // handed out byte by byte through NextByte, which refills, crosses volumes,
 // clamps to the member and decrypts only once per block.
-#include "formats/zip/archive_input.h"
-
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "engine/member_decryption.h"
-#include "platform/crc32.h"
-#include "platform/disk_file.h"
-#include "platform/paths.h"
-#include "app/exit_status.h"
 #include "formats/zip/member_names.h"
-#include "formats/zip/volumes.h"
+#include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
+#include "platform/crc32.h"
+#include "platform/paths.h"
 
-int AllocateInputBuffers() {
-  ZipReader& r = zipReader;
-  r.blockBuffer = new (std::nothrow) unsigned char[kBlockBufferSize];
-  if (!r.blockBuffer) {
-    exitStatus.MemoryError();
-    return ZR_MEM;
-  }
-  std::memset(r.blockBuffer, 0, kBlockBufferSize);
-  r.readPointer = r.blockBuffer;
-  return ZR_OK;
+int64_t ZipReader::ArchivePosition() {
+  const int64_t position = archiveFile ? archiveFile->Position() : -1;
+  if (position < 0) events.ArchiveUnreadable(MessageKind::Seek, archivePath);
+  return position;
 }
 
-void FreeInputBuffers() {
-  ZipReader& r = zipReader;
-  delete[] r.blockBuffer;
-  r.blockBuffer = nullptr;
-  r.readPointer = nullptr;
-  r.available = 0;
-  std::free(r.extraBuffer);
-  r.extraBuffer = nullptr;
-  r.extraLength = 0;
-  FreePasswordBuffer();
+void ZipReader::SeekArchive(int64_t position) {
+  if (!archiveFile || !archiveFile->Seek(position)) events.ArchiveUnreadable(MessageKind::Seek, archivePath);
 }
 
-int64_t CurrentArchiveOffset() {
-  const ZipReader& r = zipReader;
+int ZipReader::ReadArchive(void* destination, uint32_t count) {
+  if (!archiveFile) return 0;
+  const int64_t got = archiveFile->Read(destination, count);
+  if (got < 0) events.ArchiveUnreadable(MessageKind::Read, archivePath);
+  return static_cast<int>(got);
+}
+
+int64_t ZipReader::CurrentArchiveOffset() const {
+  const ZipReader& r = *this;
   return r.blockStart + (r.readPointer - r.blockBuffer) - r.offsetAdjustment;
 }
 
-int SeekToOffset(int64_t offset) {
-  ZipReader& r = zipReader;
+int ZipReader::SeekToOffset(int64_t offset) {
+  ZipReader& r = *this;
   int64_t request = offset + r.offsetAdjustment;
   if (request < 0) return ZR_BADERR;
   int64_t within = request % kBlockSize;
@@ -57,9 +43,9 @@ int SeekToOffset(int64_t offset) {
     r.readPointer = r.blockBuffer + within;
     return ZR_OK;
   }
-  r.archiveFile->SeekTo(block, 0);
-  r.blockStart = r.archiveFile->CurrentOffset();
-  int got = r.archiveFile->ReadBlock(r.blockBuffer, kBlockSize);
+  SeekArchive(block);
+  r.blockStart = ArchivePosition();
+  int got = ReadArchive(r.blockBuffer, kBlockSize);
   r.available = got;
   r.readPointer = r.blockBuffer;
   if (got <= 0) {
@@ -71,8 +57,8 @@ int SeekToOffset(int64_t offset) {
   return ZR_OK;
 }
 
-int32_t ReadBytes(void* destination, int32_t count) {
-  ZipReader& r = zipReader;
+int32_t ZipReader::ReadBytes(void* destination, int32_t count) {
+  ZipReader& r = *this;
   auto* out = static_cast<unsigned char*>(destination);
   int32_t copied = 0;
   while (copied < count) {
@@ -96,8 +82,8 @@ int32_t ReadBytes(void* destination, int32_t count) {
   return count;
 }
 
-int NextByteRefill() {
-  ZipReader& r = zipReader;
+int ZipReader::NextByteRefill() {
+  ZipReader& r = *this;
   if (r.memberRemaining <= 0) {
     r.memberRemaining -= 1;
     r.available = 0;
@@ -109,16 +95,16 @@ int NextByteRefill() {
   r.blockStart += kBlockSize;
   r.readPointer = r.blockBuffer;
   ClampToMember();
-  if (r.decryptBlock && r.currentEntry && (r.currentEntry->bits & MEMBER_ENCRYPTED) &&
+  if (r.decryptor && r.currentEntry && (r.currentEntry->bits & MEMBER_ENCRYPTED) &&
       r.available > 0)
-    r.decryptBlock(r.readPointer, r.available);
+    r.decryptor->DecryptBlock(r.readPointer, r.available);
   if (r.available <= 0) return -1;  // a clamp that left nothing: the member has ended
   r.available -= 1;
   return *r.readPointer++;
 }
 
-void ClampToMember() {
-  ZipReader& r = zipReader;
+void ZipReader::ClampToMember() {
+  ZipReader& r = *this;
   int64_t visible = static_cast<int32_t>(r.available);
   if (visible > r.memberRemaining) {
     int64_t keep = r.memberRemaining > 0 ? r.memberRemaining : 0;
@@ -132,8 +118,8 @@ void ClampToMember() {
   }
 }
 
-void ReleaseMemberClamp() {
-  ZipReader& r = zipReader;
+void ZipReader::ReleaseMemberClamp() {
+  ZipReader& r = *this;
   if (r.available > 0) r.memberRemaining += r.available;
   if (r.deferredCount > 0) {
     int64_t rest = static_cast<int32_t>(static_cast<uint32_t>(r.memberRemaining));
@@ -148,8 +134,8 @@ void ReleaseMemberClamp() {
   }
 }
 
-int ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
-  ZipReader& r = zipReader;
+int ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
+  ZipReader& r = *this;
   if (length == 0) return ZR_OK;
   if (kind == FIELD_SKIP) {
     SeekToOffset(CurrentArchiveOffset() + length);
@@ -177,13 +163,7 @@ int ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
     return result;
   }
   if (kind == FIELD_EXTRA) {
-    std::free(r.extraBuffer);
     r.extraLength = 0;
-    r.extraBuffer = static_cast<unsigned char*>(std::malloc(length));
-    if (!r.extraBuffer) {
-      SeekToOffset(CurrentArchiveOffset() + length);
-      return ZR_OK;
-    }
     if (ReadBytes(r.extraBuffer, length) < length) return ZR_EOF;
     r.extraLength = length;
     return ZR_OK;

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/local_time.h"
+
 // value: DOS date in the upper 16 bits, DOS time in the lower 16. 0 when the
 // fields do not make a valid time.
 uint64_t DosTimeToFileTime(uint32_t value);
-uint64_t LocalTimeToUtcFileTime(int year, int month, int day, int hour, int minute, int second,
-                                uint64_t extra);
+

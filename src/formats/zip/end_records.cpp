@@ -3,16 +3,8 @@
 // spill area); before the search moves to the block in front, the first three
 // bytes of the current block are copied there, so a signature that straddles
 // two blocks is seen whole at the end of the earlier one.
-#include "formats/zip/end_records.h"
-
 #include <cstring>
 
-#include "platform/dir_scanner.h"
-#include "platform/disk_file.h"
-#include "engine/extract_options.h"
-#include "app/exit_status.h"
-#include "formats/zip/archive_input.h"
-#include "formats/zip/volumes.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
 
@@ -38,30 +30,27 @@ bool Matches(const unsigned char* p, const unsigned char* signature) {
 
 void SaveSpill(unsigned char* buffer) { std::memcpy(buffer + kBlockSize, buffer, 3); }
 
-// Leaves the input on position p of a block of `got` bytes.
-void StopAt(int64_t p, int64_t got) {
-  ZipReader& r = zipReader;
-  r.readPointer = r.blockBuffer + p;
-  r.available = got - p;
-}
-
 }  // namespace
 
-int OpenArchiveFile() {
-  ZipReader& r = zipReader;
-  r.archiveFile = new DiskFile();
-  if (r.archiveFile->OpenExisting(extractOptions.archivePath, FILE_MODE_READ)) return 0;
-  exitStatus.OpenError(nullptr, extractOptions.archivePath);
+void ZipReader::StopAt(int64_t p, int64_t got) {
+  readPointer = blockBuffer + p;
+  available = got - p;
+}
+
+int ZipReader::OpenArchiveFile() {
+  archiveFile = files.OpenForReading(archivePath);
+  if (archiveFile) return 0;
+  events.ArchiveNotOpened(archivePath);
   return 1;
 }
 
-int FindEndRecord(int64_t searchLength) {
-  ZipReader& r = zipReader;
+int ZipReader::FindEndRecord(int64_t searchLength) {
+  ZipReader& r = *this;
   unsigned char* buf = r.blockBuffer;
   const int64_t length = r.archiveLength;
   bool found = false;
   if (length <= kBlockSize) {
-    r.archiveFile->SeekTo(0, SEEK_FROM_START);
+    SeekArchive(0);
     int got = ReadSpanning(buf, static_cast<uint32_t>(length));
     if (got < length) return ZR_ERR;
     for (int64_t p = length - kEndRecordSize; p >= 0; --p) {
@@ -75,8 +64,8 @@ int FindEndRecord(int64_t searchLength) {
   } else {
     const int64_t tail = length % kBlockSize;
     if (tail > 18) {
-      r.archiveFile->SeekTo(length - tail, SEEK_FROM_START);
-      r.blockStart = r.archiveFile->CurrentOffset();
+      SeekArchive(length - tail);
+      r.blockStart = ArchivePosition();
       int got = ReadSpanning(buf, static_cast<uint32_t>(tail));
       if (got < tail) return ZR_ERR;
       for (int64_t p = tail - kEndRecordSize; p >= 0; --p) {
@@ -95,7 +84,7 @@ int FindEndRecord(int64_t searchLength) {
       for (int64_t i = 1; i <= blocks && !found; ++i) {
         r.blockStart -= kBlockSize;
         if (r.blockStart < 0) break;
-        r.archiveFile->SeekTo(r.blockStart, SEEK_FROM_START);
+        SeekArchive(r.blockStart);
         int got = ReadSpanning(buf, kBlockSize);
         if (got < kBlockSize) break;
         for (int64_t p = kBlockSize - 1; p >= 0; --p) {
@@ -132,8 +121,8 @@ int FindEndRecord(int64_t searchLength) {
   return ZR_OK;
 }
 
-int FindSignatureBackward(int64_t searchLength, const unsigned char* signature, int recordLength) {
-  ZipReader& r = zipReader;
+int ZipReader::FindSignatureBackward(int64_t searchLength, const unsigned char* signature, int recordLength) {
+  ZipReader& r = *this;
   unsigned char* buf = r.blockBuffer;
   const int64_t length = r.archiveLength;
   const int64_t tail = length % kBlockSize;
@@ -151,9 +140,9 @@ int FindSignatureBackward(int64_t searchLength, const unsigned char* signature, 
   r.readPointer = buf;
   r.available = 0;
   if (tail > recordLength) {
-    r.archiveFile->SeekTo(length - tail, SEEK_FROM_START);
-    r.blockStart = r.archiveFile->CurrentOffset();
-    int got = r.archiveFile->ReadBlock(buf, static_cast<uint32_t>(tail));
+    SeekArchive(length - tail);
+    r.blockStart = ArchivePosition();
+    int got = ReadArchive(buf, static_cast<uint32_t>(tail));
     if (got >= tail) {
       found = scan(tail - (recordLength + 4), got);
       if (!found) SaveSpill(buf);
@@ -167,8 +156,8 @@ int FindSignatureBackward(int64_t searchLength, const unsigned char* signature, 
     int64_t blocks = (searchLength - tail + kBlockSize - 1) / kBlockSize;
     for (int64_t i = 1; i <= blocks && r.blockStart >= kBlockSize; ++i) {
       r.blockStart -= kBlockSize;
-      r.archiveFile->SeekTo(r.blockStart, SEEK_FROM_START);
-      int got = r.archiveFile->ReadBlock(buf, kBlockSize);
+      SeekArchive(r.blockStart);
+      int got = ReadArchive(buf, kBlockSize);
       if (got < kBlockSize) break;
       found = scan(kBlockSize - 1, got);
       if (found) break;
@@ -184,8 +173,8 @@ int FindSignatureBackward(int64_t searchLength, const unsigned char* signature, 
   return 0;
 }
 
-int ReadZip64EndRecord(int64_t searchLength) {
-  ZipReader& r = zipReader;
+int ZipReader::ReadZip64EndRecord(int64_t searchLength) {
+  ZipReader& r = *this;
   if (FindSignatureBackward(searchLength, kZip64EndSignature, kZip64RecordSize) != 0) return ZR_OK;
   int64_t position = r.blockStart + (r.readPointer - r.blockBuffer);
   unsigned char record[60] = {};
@@ -216,13 +205,14 @@ int ReadZip64EndRecord(int64_t searchLength) {
   return ZR_OK;
 }
 
-int LocateArchive() {
-  ZipReader& r = zipReader;
-  FoundFile found;
-  if (!QueryFile(extractOptions.archivePath, found)) return ZR_NOZIP;
+int ZipReader::LocateArchive() {
+  ZipReader& r = *this;
+  FileFacts found;
+  if (!files.Lookup(archivePath, found)) return ZR_NOZIP;
   if (found.isDirectory) return ZR_ISDIR;
   if (OpenArchiveFile() != 0) return ZR_NOZIP;
-  r.archiveLength = r.archiveFile->TotalLength();
+  r.archiveLength = r.archiveFile->Length();
+  if (r.archiveLength < 0) events.ArchiveUnreadable(MessageKind::Seek, archivePath);
   r.progressTotal += r.archiveLength;
   r.blockStart = 0;
   r.readPointer = r.blockBuffer;
@@ -230,7 +220,7 @@ int LocateArchive() {
 
   int64_t window = r.archiveLength < kEndSearchWindow ? r.archiveLength : kEndSearchWindow;
   if (FindEndRecord(window) != ZR_OK) {
-    DestroyArchiveFile();
+    CloseArchive();
     return ZR_ERR;
   }
   r.multiVolume = r.end.thisDisk != 0;
@@ -252,7 +242,7 @@ int LocateArchive() {
   unsigned char signature[4];
   int seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
   if (seek == ZR_BADERR) {
-    DestroyArchiveFile();
+    CloseArchive();
     return ZR_BADERR;
   }
   if (seek == ZR_OK && ReadBytes(signature, 4) == 4 && Matches(signature, kCentralSignature))
@@ -264,6 +254,6 @@ int LocateArchive() {
   seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
   if (seek == ZR_OK && ReadBytes(signature, 4) == 4 && Matches(signature, kCentralSignature))
     return CombineStatus(status, seek);
-  DestroyArchiveFile();
+  CloseArchive();
   return seek != ZR_OK ? seek : ZR_BADERR;
 }

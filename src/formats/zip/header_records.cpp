@@ -1,9 +1,6 @@
 // Central and local header records. A record of which only part exists
 // before the end of the data counts as cut short: its missing bytes are never
 // taken from whatever the buffer held before.
-#include "formats/zip/header_records.h"
-
-#include "formats/zip/archive_input.h"
 #include "formats/zip/extra_fields.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
@@ -18,8 +15,8 @@ uint32_t Get32(const unsigned char* p) {
 
 }  // namespace
 
-int ReadCentralHeader() {
-  ZipReader& r = zipReader;
+int ZipReader::ReadCentralHeader() {
+  ZipReader& r = *this;
   unsigned char b[42];
   if (ReadBytes(b, 42) < 42) return ZR_EOF;
   CentralHeader& c = r.central;
@@ -49,8 +46,8 @@ int ReadCentralHeader() {
   return ZR_OK;
 }
 
-int ReadLocalHeader() {
-  ZipReader& r = zipReader;
+int ZipReader::ReadLocalHeader() {
+  ZipReader& r = *this;
   unsigned char b[26];
   if (ReadBytes(b, 26) < 26) return ZR_EOF;
   LocalHeader& l = r.local;
@@ -73,14 +70,14 @@ int ReadLocalHeader() {
   return ZR_OK;
 }
 
-ExtraView CurrentExtra(unsigned headerExtraLength) {
-  const ZipReader& r = zipReader;
-  if (headerExtraLength == 0 || !r.extraBuffer) return {nullptr, 0};
+ExtraView ZipReader::CurrentExtra(unsigned headerExtraLength) const {
+  const ZipReader& r = *this;
+  if (headerExtraLength == 0 || r.extraLength == 0) return {nullptr, 0};
   return {r.extraBuffer, r.extraLength};
 }
 
-void ApplyCentralZip64(ExtraView extra) {
-  ZipReader& r = zipReader;
+void ZipReader::ApplyCentralZip64(ExtraView extra) {
+  ZipReader& r = *this;
   CentralHeader& c = r.central;
   Zip64Values v = {c.uncompressedSize, c.compressedSize, c.localHeaderOffset, c.diskStart};
   if (!ApplyZip64Extra(extra.bytes, extra.length, false, v)) return;
@@ -92,8 +89,8 @@ void ApplyCentralZip64(ExtraView extra) {
   if (r.currentEntry) r.currentEntry->diskStart = c.diskStart;
 }
 
-void ApplyLocalZip64(ExtraView extra) {
-  ZipReader& r = zipReader;
+void ZipReader::ApplyLocalZip64(ExtraView extra) {
+  ZipReader& r = *this;
   LocalHeader& l = r.local;
   Zip64Values v = {l.uncompressedSize, l.compressedSize, 0, 0};
   if (!ApplyZip64Extra(extra.bytes, extra.length, true, v)) return;
@@ -108,8 +105,8 @@ void ApplyLocalZip64(ExtraView extra) {
   }
 }
 
-void ApplyAesToMethod(ExtraView extra, unsigned short& method) {
-  ZipReader& r = zipReader;
+void ZipReader::ApplyAesToMethod(ExtraView extra, unsigned short& method) {
+  ZipReader& r = *this;
   AesInfo info = {false, r.aesVersion1};
   uint16_t m = method;
   ApplyAesExtra(extra.bytes, extra.length, m, info);

@@ -4,11 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Decodes raw (a 2048-byte buffer, changed in place by the OEM step) into
-// zipReader.memberName. host 0 makes no UTF-8 guess; a guess that succeeds
-// sets 0x800 in *flags.
-void DecodeMemberName(char* raw, uint16_t* flags, int host);
-
 // Decodes zero-terminated UTF-8 into at most capacity units (terminator
 // included); destination may be null to only validate. False on an invalid
 // sequence (decoding stops there) or a code above U+10FFFF (skipped).

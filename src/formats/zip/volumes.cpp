@@ -3,22 +3,15 @@
 // the volume that is open.
 #include "formats/zip/volumes.h"
 
-#include "platform/dir_scanner.h"
-#include "platform/disk_file.h"
-#include "engine/extract_options.h"
+#include "formats/zip/zip_reader.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
-#include "ui/reporting.h"
-#include "formats/zip/end_records.h"
-#include "formats/zip/zip_reader.h"
 
 namespace {
 
 void SetLastVolumeExtension(wchar_t* path, size_t capacity) {
   SetExtension(path, IsZipxName(path) ? L"zipx" : L"zip", capacity);
 }
-
-void AnnounceVolume(const wchar_t* path) { AnnounceArchive(NamePartOf(path)); }
 
 }  // namespace
 
@@ -35,28 +28,28 @@ void MakeVolumeName(wchar_t* path, size_t capacity, int n) {
   SetExtension(path, suffix, capacity);
 }
 
-void OpenVolume(int n, bool announce) {
-  ZipReader& r = zipReader;
-  wchar_t* name = extractOptions.archivePath;
+void ZipReader::OpenVolume(int n, bool announce) {
+  ZipReader& r = *this;
+  wchar_t* name = archivePath;
   if (n == r.end.thisDisk)
     SetLastVolumeExtension(name, kPathBufferChars);
   else
     MakeVolumeName(name, kPathBufferChars, n);
   r.currentVolume = n;
-  DestroyArchiveFile();
+  CloseArchive();
   OpenArchiveFile();
-  if (announce) AnnounceVolume(name);
+  if (announce) events.VolumeOpened(name);
 }
 
-int ReadSpanning(void* destination, uint32_t count) {
-  ZipReader& r = zipReader;
-  int got = r.archiveFile ? r.archiveFile->ReadBlock(destination, count) : 0;
+int ZipReader::ReadSpanning(void* destination, uint32_t count) {
+  ZipReader& r = *this;
+  int got = ReadArchive(destination, count);
   if (!r.multiVolume || got == static_cast<int>(count) || got == -1 || r.currentVolume == -1 ||
       r.currentVolume >= r.end.thisDisk)
     return got;
-  wchar_t* name = extractOptions.archivePath;
-  FoundFile found;
-  if (QueryFile(name, found)) r.volumeBase += static_cast<int64_t>(found.size);
+  wchar_t* name = archivePath;
+  FileFacts found;
+  if (files.Lookup(name, found)) r.volumeBase += static_cast<int64_t>(found.size);
   r.currentVolume += 1;
   if (name[0]) {
     if (r.currentVolume == r.end.thisDisk)
@@ -64,22 +57,21 @@ int ReadSpanning(void* destination, uint32_t count) {
     else
       MakeVolumeName(name, kPathBufferChars, r.currentVolume);
   }
-  DestroyArchiveFile();
+  CloseArchive();
   if (OpenArchiveFile() != 0) return got;
-  AnnounceVolume(name);
-  int more = r.archiveFile->ReadBlock(static_cast<unsigned char*>(destination) + got, count - got);
-  if (more < 0) return -1;
+  events.VolumeOpened(name);
+  int more = ReadArchive(static_cast<unsigned char*>(destination) + got, count - got);
   return got + more;
 }
 
-int64_t SumVolumeSizes(const wchar_t* archiveName) {
+int64_t ZipReader::SumVolumeSizes(const wchar_t* archiveName) {
   int64_t total = 0;
   wchar_t name[kPathBufferChars];
   for (int n = 0;; ++n) {
     CopyBounded(name, archiveName, kPathBufferChars);
     MakeVolumeName(name, kPathBufferChars, n);
-    FoundFile found;
-    if (!QueryFile(name, found)) break;
+    FileFacts found;
+    if (!files.Lookup(name, found)) break;
     total += static_cast<int64_t>(found.size);
   }
   return total;

@@ -10,12 +10,3 @@
 bool IsZipxName(const wchar_t* path);
 // Gives path (in place) the extension of volume n below the last: z01..z99, z100...
 void MakeVolumeName(wchar_t* path, size_t capacity, int n);
-// Switches the archive file to volume n (the last one is named .zip/.zipx).
-// A volume that cannot be opened has been reported by OpenArchiveFile.
-void OpenVolume(int n, bool announce);
-// One ReadBlock, continued once into the next volume when a split archive's
-// volume ends inside the request. Returns the bytes read, or -1.
-int ReadSpanning(void* destination, uint32_t count);
-// The sizes of the volumes z01, z02, ... beside the archive name, up to the
-// first one missing.
-int64_t SumVolumeSizes(const wchar_t* archiveName);

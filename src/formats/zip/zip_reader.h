@@ -1,11 +1,19 @@
-// The state of one extraction run: where the archive is and what its end
-// records say, the buffered input over it, the header last read, and the
-// output of the member being written. One static instance, cleared to zero
-// before every run (ClearZipReader), so no run sees a previous run's values.
+// The archive reader of one extraction run: where the archive is and what its
+// end records say, the buffered input over it (across the volumes of a split
+// archive), and the headers last read. It reads through the file-system
+// interface and tells the run what happened through ReaderEvents, so it runs
+// the same against the disk and against an in-memory tree.
+//
+// The operations live in several files, one subject each: archive_input.cpp
+// (the buffered input), end_records.cpp (finding the archive), volumes.cpp
+// (split archives), header_records.cpp and member_names.cpp (the records).
 #pragma once
 #include <cstdint>
+#include <memory>
 
-class DiskFile;
+#include "formats/texts/message_kinds.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 
 constexpr int kBlockSize = 8192;       // bytes of the archive held at a time
 constexpr int kBlockBufferSize = 8196; // the block and its spill area
@@ -76,63 +84,162 @@ struct MemberEntry {
   uint32_t bits;          // MemberBits
 };
 
-struct ZipReader {
-  // Archive location.
-  DiskFile* archiveFile;  // heap object; null when closed
-  int64_t archiveLength;
-  int64_t progressTotal;
-  int64_t endRecordPosition;
-  int64_t expectedEndPosition;
-  int64_t offsetAdjustment;  // added to archive offsets to get file positions
-  bool multiVolume;
-  int32_t currentVolume;     // -1 while none chosen
-  bool zip64Seen;
-  int64_t volumeBase;        // lengths of the volumes already left behind
-  EndRecord end;
+// What the reader tells the run that owns it.
+class ReaderEvents {
+ public:
+  // The archive, or a volume of it, could not be opened (the run goes on).
+  virtual void ArchiveNotOpened(const wchar_t* path) = 0;
+  // A read or a seek on the open archive failed; the run cannot go on, so
+  // this never returns.
+  [[noreturn]] virtual void ArchiveUnreadable(MessageKind kind, const wchar_t* path) = 0;
+  // The input moved on to another volume of a split archive.
+  virtual void VolumeOpened(const wchar_t* path) = 0;
 
-  // Buffered input.
-  unsigned char* blockBuffer;  // kBlockBufferSize bytes
-  int64_t blockStart;          // file position of blockBuffer[0]; -1 = unknown
-  unsigned char* readPointer;
-  int64_t available;           // bytes left from readPointer; <= 0: refill due
-  int64_t memberRemaining;     // member bytes not yet in the buffer
-  int64_t deferredCount;       // bytes after the member held back by the clamp
-  unsigned char* deferredPointer;
-  unsigned char* extraBuffer;  // the extra field last read
-  uint16_t extraLength;
-  wchar_t memberName[kNameChars];
-  uint32_t nameCrc;            // CRC-32 of the raw name bytes last read
-  // Set by the password step once a member's keys are ready; NextByte then
-  // decrypts every block it loads for an encrypted member. Null: no cipher.
-  void (*decryptBlock)(unsigned char* bytes, int64_t count);
-
-  // Headers.
-  CentralHeader central;
-  LocalHeader local;
-  MemberEntry* currentEntry;  // the entry the header readers fill or consult
-  uint64_t memberSize;        // uncompressed size of the member being read
-  bool aesMember;
-  bool aesVersion1;
-
-  // Output of the member being written.
-  DiskFile* outputFile;
-  // Where the member goes: memberName, or its long-path form when a component
-  // is a DOS device name (a plain name would open the device).
-  wchar_t outputPath[kNameChars];
-  // The member is written under this name in the same folder and put in
-  // place of outputPath only once it is known to be good.
-  wchar_t temporaryPath[kNameChars];
-  uint32_t runningCrc;
-  uint32_t windowCount;
-  uint64_t modified;
-  uint64_t accessed;
-  uint64_t created;
-  unsigned char window[kOutputWindowSize];
+ protected:
+  ~ReaderEvents() = default;
 };
 
-extern ZipReader zipReader;
+// Decrypts member data in place as the input loads it.
+class BlockDecryptor {
+ public:
+  virtual void DecryptBlock(unsigned char* bytes, int64_t count) = 0;
 
-// Zeroes the whole state (the caller frees buffers of a previous run first).
-void ClearZipReader();
-// Closes and forgets the archive file, if one is open.
-void DestroyArchiveFile();
+ protected:
+  ~BlockDecryptor() = default;
+};
+
+enum HeaderFieldKind : int {
+  FIELD_SKIP = 0,
+  FIELD_NAME = 2,
+  FIELD_EXTRA = 3,
+};
+
+// The extra field last read, as far as the header being handled has one.
+struct ExtraView {
+  const unsigned char* bytes;
+  size_t length;
+};
+
+class ZipReader {
+ public:
+  ZipReader(FileSystem& fileSystem, ReaderEvents& readerEvents) : files(fileSystem), events(readerEvents) {}
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  FileSystem& files;
+  ReaderEvents& events;
+
+  // Archive location.
+  std::unique_ptr<FileStream> archiveFile;  // null when closed
+  // The archive; for a split archive, the volume that is open (its name is
+  // changed in place at every switch).
+  wchar_t archivePath[kPathBufferChars] = {};
+  int64_t archiveLength = 0;
+  int64_t progressTotal = 0;
+  int64_t endRecordPosition = 0;
+  int64_t expectedEndPosition = 0;
+  int64_t offsetAdjustment = 0;  // added to archive offsets to get file positions
+  bool multiVolume = false;
+  int32_t currentVolume = -1;    // -1 while none chosen
+  bool zip64Seen = false;
+  int64_t volumeBase = 0;        // lengths of the volumes already left behind
+  EndRecord end = {};
+
+  // Buffered input.
+  int64_t blockStart = 0;          // file position of blockBuffer[0]; -1 = unknown
+  unsigned char* readPointer = blockBuffer;
+  int64_t available = 0;           // bytes left from readPointer; <= 0: refill due
+  int64_t memberRemaining = 0;     // member bytes not yet in the buffer
+  int64_t deferredCount = 0;       // bytes after the member held back by the clamp
+  unsigned char* deferredPointer = nullptr;
+  uint16_t extraLength = 0;        // of the extra field last read (extraBuffer)
+  wchar_t memberName[kNameChars] = {};
+  uint32_t nameCrc = 0;            // CRC-32 of the raw name bytes last read
+  // Set by the password step once a member's keys are ready; the refill then
+  // decrypts every block it loads for an encrypted member. Null: no cipher.
+  BlockDecryptor* decryptor = nullptr;
+
+  // Headers.
+  CentralHeader central = {};
+  LocalHeader local = {};
+  MemberEntry* currentEntry = nullptr;  // the entry the header readers fill or consult
+  uint64_t memberSize = 0;              // uncompressed size of the member being read
+  bool aesMember = false;
+  bool aesVersion1 = false;
+
+  unsigned char blockBuffer[kBlockBufferSize] = {};  // the block and its spill area
+  unsigned char extraBuffer[65536] = {};             // the extra field last read
+
+  // --- Finding the archive (end_records.cpp) ---
+  // On ZR_OK the archive is open and the input sits on the first central header.
+  int LocateArchive();
+  // Opens archivePath read-only. 0 on success; 1 after reporting "cannot open".
+  int OpenArchiveFile();
+  void CloseArchive() { archiveFile.reset(); }
+  int FindEndRecord(int64_t searchLength);
+  // 0 found (the input sits on it), 2 not found.
+  int FindSignatureBackward(int64_t searchLength, const unsigned char* signature, int recordLength);
+  int ReadZip64EndRecord(int64_t searchLength);
+
+  // --- Split archives (volumes.cpp) ---
+  // Switches the archive file to volume n (the last one is named .zip/.zipx).
+  void OpenVolume(int n, bool announce);
+  // One read, continued once into the next volume when a split archive's
+  // volume ends inside the request. Returns the bytes read.
+  int ReadSpanning(void* destination, uint32_t count);
+  // The sizes of the volumes z01, z02, ... beside the archive name, up to the
+  // first one missing.
+  int64_t SumVolumeSizes(const wchar_t* archiveName);
+
+  // --- The buffered input (archive_input.cpp) ---
+  // Positions the input on an archive offset (the offset adjustment is added).
+  // ZR_OK, ZR_BADERR for a position before the file, ZR_EOF when nothing is there.
+  int SeekToOffset(int64_t offset);
+  // Copies count bytes, refilling (across volumes) as needed; returns the bytes
+  // copied, fewer than count when the data ends.
+  int32_t ReadBytes(void* destination, int32_t count);
+  // The archive offset of the read pointer, in the archive's own terms.
+  int64_t CurrentArchiveOffset() const;
+  // Limits what NextByte delivers to the current member's compressed bytes.
+  void ClampToMember();
+  // Undoes the clamp: unread member bytes and the bytes after them show again.
+  void ReleaseMemberClamp();
+  // Reads a name (FIELD_NAME), an extra field (FIELD_EXTRA) or skips a field.
+  // flags: the header's flag word (a UTF-8 guess may set 0x800), host for the guess.
+  int ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host);
+  // 0..255, or -1 at the member's end.
+  int NextByte() {
+    if (--available >= 0) return *readPointer++;
+    return NextByteRefill();
+  }
+  // The refill path of NextByte: -1 at the member's end.
+  int NextByteRefill();
+  // The archive file's position; a failure ends the run (ArchiveUnreadable).
+  int64_t ArchivePosition();
+  void SeekArchive(int64_t position);
+  // One read of the archive file; a failure ends the run.
+  int ReadArchive(void* destination, uint32_t count);
+
+  // --- Records (header_records.cpp, member_names.cpp) ---
+  // Reads the 42 bytes after a central signature into central. ZR_OK or ZR_EOF.
+  int ReadCentralHeader();
+  // Reads the 26 bytes after a local signature into local and sets the
+  // member's remaining compressed bytes and size (from the central values when
+  // the local header defers them to a data descriptor). ZR_OK or ZR_EOF.
+  int ReadLocalHeader();
+  ExtraView CurrentExtra(unsigned headerExtraLength) const;
+  // The 0x0001 block applied to the central header (and the current entry's disk).
+  void ApplyCentralZip64(ExtraView extra);
+  // The 0x0001 block applied to the local header, the member size and memberRemaining.
+  void ApplyLocalZip64(ExtraView extra);
+  // The 0x9901 block applied to a method; sets aesMember and aesVersion1.
+  void ApplyAesToMethod(ExtraView extra, unsigned short& method);
+  // Decodes raw (a kNameChars buffer, changed in place by the OEM step) into
+  // memberName. host 0 makes no UTF-8 guess; a guess that succeeds sets 0x800
+  // in *flags.
+  void DecodeMemberName(char* raw, uint16_t* flags, int host);
+
+ private:
+  // Leaves the input on position p of a block of `got` bytes.
+  void StopAt(int64_t p, int64_t got);
+};

@@ -7,7 +7,6 @@
 
 #include "ui/dialogs/dialog_localization.h"
 #include "ui/dialogs/rename_dialog.h"
-#include "engine/overwrite_prompt.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/win_handles.h"

@@ -9,6 +9,13 @@
 #include <cstdint>
 
 // Dialog parameter: the 2048-character path buffer. Result: an OverwriteAnswer.
+#include "engine/overwrite_answer.h"
+
+// Asks about the existing file name (a 2048-character buffer; after Rename it
+// holds what the user typed), showing the member's size and time (UTC
+// FILETIME). The script's Overwrite setting answers without a dialog.
+OverwriteAnswer AskOverwrite(wchar_t* name, uint64_t size, uint64_t time);
+
 INT_PTR CALLBACK OverwriteDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // count with the user's thousands separator and no decimals ("1.234.567").

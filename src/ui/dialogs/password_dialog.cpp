@@ -64,10 +64,6 @@ INT_PTR CALLBACK PasswordDialogProc(HWND window, UINT message, WPARAM wParam, LP
 }
 
 bool PromptForPassword(const wchar_t* memberName, ProtectedText& store) {
-  if (cmdPassword.IsPresent()) {
-    store = cmdPassword;
-    return true;
-  }
   if (!dialogPassword.IsPresent()) {
     abortPending = false;
     INT_PTR answer = DialogBoxParamW(sfx.moduleHandle, L"GETPASSWORD1", sfx.ownerWindow,
@@ -83,6 +79,5 @@ bool PromptForPassword(const wchar_t* memberName, ProtectedText& store) {
     }
   }
   store = dialogPassword;
-  if (store.IsPresent()) cmdPassword = store;
   return store.IsPresent();
 }

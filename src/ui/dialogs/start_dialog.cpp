@@ -11,14 +11,14 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstdlib>
+#include <memory>
 #include <cwchar>
 #include <new>
 
 #include "ui/dialogs/bitmap_scaling.h"
 #include "ui/dialogs/dialog_localization.h"
 #include "ui/dialogs/licence_dialog.h"
-#include "engine/extract_archive.h"
+#include "engine/extraction_run.h"
 #include "platform/file_operations.h"
 #include "ui/pane/html_pane.h"
 #include "platform/disk_file.h"
@@ -34,7 +34,8 @@
 #include "app/sfx_state.h"
 #include "ui/message_table.h"
 #include "ui/reporting.h"
-#include "formats/zip/zip_reader.h"
+#include "platform/win32_file_system.h"
+#include "ui/dialog_observer.h"
 
 namespace {
 
@@ -289,20 +290,16 @@ INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam) {
 
 int ExtractAndRecord() {
   try {
-    ClearZipReader();
-    int status = ExtractArchive();
-    std::free(zipReader.extraBuffer);
-    zipReader.extraBuffer = nullptr;
-    if (IsStopRequested()) {
-      exitStatus.Update(EXIT_USER_BREAK);
-    } else if (int code = MapStatusToExitCode(status); code != 0) {
-      exitStatus.Update(code);
-    }
-    return status;
-  } catch (ZELT_EXIT) {
-    // The operation that threw has recorded its code and message.
-    return 0;
-  } catch (...) {
+    DialogObserver observer;
+    Win32FileSystem files;
+    const RunContext context{files, observer, extractOptions, cmdPassword,
+                             (GetCurrentProcessId() & 0xFFFF) | (GetTickCount() << 16)};
+    // Large buffers: the run lives on the heap, not on the dialog's stack.
+    auto run = std::make_unique<ExtractionRun>(context);
+    const RunOutcome result = run->Execute();
+    if (result.exitCode != 0) exitStatus.Update(result.exitCode);
+    return result.aborted ? 0 : result.status;
+  } catch (const std::bad_alloc&) {
     exitStatus.MemoryError();
     return 8;
   }
@@ -310,7 +307,7 @@ int ExtractAndRecord() {
 
 void RunExtraction(HWND window, const wchar_t* archivePath) {
   try {
-    PrepareExtractOptions(archivePath, sfx.script.updateMode, sfx.script.freshenMode);
+    PrepareExtractOptions(extractOptions, archivePath, sfx.script.updateMode, sfx.script.freshenMode);
     ExtractAndRecord();
   } catch (const std::bad_alloc&) {
     exitStatus.MemoryError();

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cwchar>
+
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -47,8 +48,6 @@ template <size_t N>
 constexpr size_t Length(const wchar_t (&)[N]) {
   return N - 1;
 }
-
-size_t TextLength(const wchar_t* text) { return text == nullptr ? 0 : std::wcslen(text); }
 
 wchar_t* AllocateChars(size_t count) {
   if (count > SIZE_MAX / sizeof(wchar_t)) return nullptr;

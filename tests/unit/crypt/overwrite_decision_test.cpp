@@ -6,14 +6,36 @@
 #include <string>
 #include <vector>
 
-#include "engine/overwrite_decision.h"
-#include "engine/extract_options.h"
+#include <memory>
+
+#include "app/sfx_state.h"
+#include "engine/extraction_run.h"
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
-#include "app/sfx_state.h"
-#include "formats/zip/zip_reader.h"
+#include "platform/win32_file_system.h"
+#include "ui/dialog_observer.h"
+#include "unit_support/recording_observer.h"
+
+// The steps of a member the tests drive one at a time.
+struct ExtractionRunProbe {
+  static Action ChooseAction(ExtractionRun& run) { return run.ChooseAction(); }
+  // The current member is name, modified at time.
+  static void SetMember(ExtractionRun& run, const std::wstring& name, uint64_t time) {
+    ZipReader& r = run.reader;
+    CopyBounded(r.memberName, name.c_str(), kNameChars);
+    CopyBounded(run.outputPath, name.c_str(), kNameChars);
+    run.modified = time;
+    r.memberSize = 10;
+    r.local.dosDate = 0x4F21;
+    r.local.dosTime = 0x6000;
+  }
+};
 
 namespace {
+
+ExtractOptions testOptions;
+Win32FileSystem files;
+ProtectedText noPassword;
 
 constexpr uint64_t kSecond = 10000000;                 // FILETIME units
 constexpr uint64_t kMemberTime = 132000000000000000;  // some day in 2019
@@ -27,36 +49,30 @@ void SetModified(const std::wstring& path, uint64_t time, bool folder = false) {
   CloseHandle(h);
 }
 
-// The current member is name, modified at kMemberTime.
-void SetMember(const std::wstring& name) {
-  ZipReader& r = zipReader;
-  CopyBounded(r.memberName, name.c_str(), kNameChars);
-  CopyBounded(r.outputPath, name.c_str(), kNameChars);
-  r.modified = kMemberTime;
-  r.memberSize = 10;
-  r.local.dosDate = 0x4F21;
-  r.local.dosTime = 0x6000;
-}
 
 void ResetModes() {
-  extractOptions.overwriteMode = 0;
-  extractOptions.updateMode = false;
-  extractOptions.freshenMode = false;
+  testOptions.overwriteMode = 0;
+  testOptions.updateMode = false;
+  testOptions.freshenMode = false;
 }
 
 enum class Outcome { Extract, Skip, Ask };
 
-// What ChooseAction does, telling a question apart by answering it once with
-// the script's "overwrite all" and once with "skip existing".
-Outcome Decide(int mode, bool update, bool freshen) {
+// What ChooseAction does for the member name, telling a question apart by
+// answering it once with the script's "overwrite all" and once with "skip
+// existing" (the start dialog's observer answers from the script).
+Outcome Decide(const std::wstring& name, int mode, bool update, bool freshen) {
+  DialogObserver observer;
+  auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, testOptions, noPassword, 0});
+  ExtractionRunProbe::SetMember(*run, name, kMemberTime);
   Action answers[2];
   for (int i = 0; i < 2; ++i) {
-    extractOptions.overwriteMode = mode;
-    extractOptions.updateMode = update;
-    extractOptions.freshenMode = freshen;
+    testOptions.overwriteMode = mode;
+    testOptions.updateMode = update;
+    testOptions.freshenMode = freshen;
     sfx.script.overwriteAll = i == 0;
     sfx.script.skipExisting = i == 1;
-    answers[i] = ChooseAction();
+    answers[i] = ExtractionRunProbe::ChooseAction(*run);
   }
   sfx.script.overwriteAll = sfx.script.skipExisting = false;
   ResetModes();
@@ -105,8 +121,7 @@ TEST(ChooseAction, FollowsModesAndTimesOfRealFiles) {
                                             : kMemberTime;
       SetModified(name, time);
     }
-    SetMember(name);
-    EXPECT_EQ(Decide(c.mode, c.update, c.freshen), c.outcome)
+    EXPECT_EQ(Decide(name, c.mode, c.update, c.freshen), c.outcome)
         << "existing " << c.existing << " mode " << c.mode << " update " << c.update << " freshen " << c.freshen;
   }
 }
@@ -120,7 +135,7 @@ struct Scripted {
 std::vector<Scripted> script;
 std::vector<std::wstring> shown;
 
-OverwriteAnswer Answer(wchar_t* name, uint64_t, uint64_t) {
+OverwriteAnswer Answer(wchar_t* name) {
   shown.push_back(name);
   if (script.empty()) {
     ADD_FAILURE() << "asked once too often";
@@ -130,6 +145,19 @@ OverwriteAnswer Answer(wchar_t* name, uint64_t, uint64_t) {
   script.erase(script.begin());
   if (next.answer == OverwriteAnswer::Rename) CopyBounded(name, next.typed.c_str(), kPathBufferChars);
   return next.answer;
+}
+
+// An observer whose overwrite question is answered by Answer.
+class ScriptedAsk final : public RecordingObserver {
+ public:
+  OverwriteAnswer AskOverwrite(wchar_t* name, size_t, uint64_t, uint64_t) override { return Answer(name); }
+};
+
+// ConfirmOverwrite of a run whose questions ScriptedAsk answers.
+int Confirm(wchar_t* name) {
+  ScriptedAsk observer;
+  auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, testOptions, noPassword, 0});
+  return run->ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime);
 }
 
 struct ConfirmCase {
@@ -163,10 +191,10 @@ TEST(ConfirmOverwrite, AppliesEachAnswer) {
     CopyBounded(name, (folder / L"a.txt").c_str(), kPathBufferChars);
     script = c.answers;
     shown.clear();
-    extractOptions.overwriteMode = 0;
-    EXPECT_EQ(ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime, Answer), c.result);
+    testOptions.overwriteMode = 0;
+    EXPECT_EQ(Confirm(name), c.result);
     EXPECT_EQ(std::wstring(name), folder / c.finalName);
-    EXPECT_EQ(extractOptions.overwriteMode, c.modeAfter);
+    EXPECT_EQ(testOptions.overwriteMode, c.modeAfter);
     EXPECT_EQ(shown.size(), c.asked);
     if (shown.size() == 2) {
       EXPECT_EQ(shown[1], folder / c.finalName);
@@ -174,7 +202,7 @@ TEST(ConfirmOverwrite, AppliesEachAnswer) {
     // An answer for all files settles every later question without asking.
     if (c.modeAfter != 0) {
       size_t before = shown.size();
-      EXPECT_EQ(ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime, Answer), c.modeAfter == 1 ? 0 : 1);
+      EXPECT_EQ(Confirm(name), c.modeAfter == 1 ? 0 : 1);
       EXPECT_EQ(shown.size(), before);
     }
     ResetModes();
@@ -189,7 +217,7 @@ TEST(ConfirmOverwrite, RenameToAPathReplacesTheWholeName) {
   CopyBounded(name, (folder / L"a.txt").c_str(), kPathBufferChars);
   script = {{OverwriteAnswer::Rename, elsewhere / L"moved.txt"}};
   shown.clear();
-  EXPECT_EQ(ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime, Answer), 0);
+  EXPECT_EQ(Confirm(name), 0);
   EXPECT_EQ(std::wstring(name), elsewhere / L"moved.txt");
 }
 
@@ -201,7 +229,7 @@ TEST(ConfirmOverwrite, YesClearsReadOnly) {
   wchar_t name[kPathBufferChars];
   CopyBounded(name, path.c_str(), kPathBufferChars);
   script = {{OverwriteAnswer::Yes, L""}};
-  EXPECT_EQ(ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime, Answer), 0);
+  EXPECT_EQ(Confirm(name), 0);
   EXPECT_EQ(GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
   ResetModes();
 }

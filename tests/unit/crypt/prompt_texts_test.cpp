@@ -8,10 +8,17 @@
 #include <cstring>
 #include <string>
 
-#include "engine/member_decryption.h"
+#include <memory>
+
+#include "engine/extraction_run.h"
 #include "platform/protected_text.h"
+#include "platform/win32_file_system.h"
 #include "ui/dialogs/overwrite_prompt_dialog.h"
-#include "app/sfx_state.h"
+#include "unit_support/recording_observer.h"
+
+struct ExtractionRunProbe {
+  static int AskPassword(ExtractionRun& run, char* buffer, size_t size) { return run.AskPassword(buffer, size); }
+};
 
 namespace {
 
@@ -26,13 +33,18 @@ TEST(AskPassword, TakesTheArchivePasswordWithoutADialog) {
       {std::wstring(127, L'y'), kPasswordBufferBytes, std::string(127, 'y')},
       {L"abcdefghijkl", 8, "abcdefg"},
   };
+  Win32FileSystem files;
+  ExtractOptions options;
   for (const Case& c : cases) {
-    cmdPassword.SetText(c.set.c_str());
+    ProtectedText password;
+    password.SetText(c.set.c_str());
+    RecordingObserver observer;
+    auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, options, password, 0});
     char buffer[kPasswordBufferBytes];
     std::memset(buffer, 'Z', sizeof(buffer));
-    EXPECT_EQ(AskPassword(buffer, c.size), 0);
+    EXPECT_EQ(ExtractionRunProbe::AskPassword(*run, buffer, c.size), 0);
     EXPECT_EQ(std::string(buffer), c.expected);
-    cmdPassword.Clear();
+    EXPECT_EQ(observer.passwordQuestions, 0);
   }
 }
 

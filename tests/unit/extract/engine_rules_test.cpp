@@ -2,9 +2,9 @@
 // device names, and the overwrite table.
 #include <gtest/gtest.h>
 
-#include "engine/extract_archive.h"
+#include "engine/directory_entry.h"
+#include "engine/extraction_run.h"
 #include "platform/file_operations.h"
-#include "engine/overwrite_decision.h"
 
 #include <filesystem>
 namespace fs = std::filesystem;
@@ -70,7 +70,7 @@ TEST(DecideAction, FollowsTheOverwriteTable) {
       {1, 1, false, false, Action::Extract},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DecideAction(c.comparison, c.mode, c.update, c.freshen), c.action)
+    EXPECT_EQ(ExtractionRun::DecideAction(c.comparison, c.mode, c.update, c.freshen), c.action)
         << c.comparison << " " << c.mode << " " << c.update << c.freshen;
 }
 

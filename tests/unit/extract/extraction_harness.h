@@ -12,19 +12,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/extract_archive.h"
-#include "unit_support/own_dialog.h"
-#include "engine/extract_options.h"
-#include "resources/resource_ids.h"
-#include "app/exit_status.h"
 #include "app/sfx_state.h"
-#include "formats/zip/zip_reader.h"
+#include "engine/extraction_run.h"
+#include "platform/win32_file_system.h"
+#include "resources/resource_ids.h"
+#include "ui/dialog_observer.h"
+#include "unit_support/own_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -149,7 +149,7 @@ class UnexpectedBoxWatch {
 
 struct RunResult {
   int status = -1;
-  int exitCode = 0;     // what exitStatus recorded during the run
+  int exitCode = 0;     // what the run's exit status recorded
   bool aborted = false; // ZELT_EXIT came out
   std::wstring log;
 };
@@ -159,8 +159,9 @@ inline LogWindow& TheLog() {
   return window;
 }
 
-// One run, as the start dialog makes it: options prepared, reader cleared,
-// destination as the current folder.
+// One run, as the start dialog makes it: options prepared, the Win32 file
+// system, the start dialog's observer (the log above), the process's
+// password store, the destination as the current folder.
 inline RunResult RunExtraction(const fs::path& archive, const fs::path& destination,
                                int overwriteMode = 0) {
   RunResult result;
@@ -169,31 +170,34 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
   sfx.progressWindow = window.parent;
   sfx.stopRequested = false;
   sfx.logShown = false;
-  exitStatus.exitCode = 0;
   // The script's "keep existing files" answers the overwrite prompt without
   // a dialog; overwriteMode 1 replaces without asking.
   sfx.script.skipExisting = true;
   sfx.script.overwriteAll = false;
-  extractOptions.overwriteMode = overwriteMode;
-  PrepareExtractOptions(archive.c_str(), false, false);
-  ClearZipReader();
+  ExtractOptions options;
+  options.overwriteMode = overwriteMode;
+  PrepareExtractOptions(options, archive.c_str(), false, false);
   wchar_t saved[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, saved);
   SetCurrentDirectoryW(destination.c_str());
   {
     UnexpectedBoxWatch watch;
+    DialogObserver observer;
+    Win32FileSystem files;
+    auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, options, cmdPassword, 0});
+    // The run's status before it becomes an exit code: the tests read both.
     try {
-      result.status = ExtractArchive();
+      result.status = run->ExtractArchive();
     } catch (ZELT_EXIT code) {
       result.aborted = true;
       result.exitCode = code;
     }
+    if (!result.aborted) result.exitCode = run->status.exitCode;
     std::wstring boxes = watch.Seen();
     if (!boxes.empty())
       ADD_FAILURE() << Utf8(archive.filename().wstring()) << " asked: " << Utf8(boxes);
   }
   SetCurrentDirectoryW(saved);
-  if (!result.aborted) result.exitCode = exitStatus.exitCode;
   result.log = window.Text();
   sfx.progressWindow = nullptr;
   return result;

@@ -1,6 +1,7 @@
 // DiskFile against real files in a scratch folder: what destruction removes
 // and keeps, positions and lengths, sharing modes, long and trailing-dot
-// names, and the failures that abort through exitStatus.
+// names, and failures, which are plain results: a DiskFile reports nothing,
+// asks nothing and never throws.
 #include "platform/disk_file.h"
 
 #include <gtest/gtest.h>
@@ -122,10 +123,11 @@ TEST_F(DiskFileTest, PositionsAndLength) {
   EXPECT_EQ(file.ReadBlock(rest, sizeof rest), 25);
   EXPECT_EQ(file.ReadBlock(rest, sizeof rest), 0) << "0 is the end of the file";
 
-  // A seek before the start fails rather than wrapping, and aborts.
+  // A seek before the start fails rather than wrapping, and the position stays.
   EXPECT_FALSE(file.RawSeek(-101, SEEK_FROM_END));
-  EXPECT_EQ(AbortCode([&] { file.SeekTo(-1, SEEK_FROM_START); }), EXIT_FATAL);
-  EXPECT_EQ(exitStatus.exitCode, EXIT_FATAL);
+  EXPECT_FALSE(file.SeekTo(-1, SEEK_FROM_START));
+  EXPECT_EQ(file.CurrentOffset(), 100);
+  EXPECT_EQ(exitStatus.exitCode, 0);
 }
 
 TEST_F(DiskFileTest, ClosedObject) {
@@ -133,9 +135,10 @@ TEST_F(DiskFileTest, ClosedObject) {
   EXPECT_TRUE(file.RawSeek(10, SEEK_FROM_START)) << "a closed file seeks nowhere, successfully";
   EXPECT_TRUE(file.WriteBlock(nullptr, 0)) << "no platform call for an empty block";
   EXPECT_FALSE(file.IsStreamDevice());
+  EXPECT_EQ(file.CurrentOffset(), -1);
+  EXPECT_FALSE(file.SeekTo(0, SEEK_FROM_START));
+  EXPECT_EQ(file.TotalLength(), -1);
   EXPECT_EQ(exitStatus.exitCode, 0);
-  EXPECT_EQ(AbortCode([&] { file.CurrentOffset(); }), EXIT_FATAL);
-  EXPECT_EQ(exitStatus.exitCode, EXIT_FATAL);
 }
 
 TEST_F(DiskFileTest, TrailingDotAndSpaceAreKept) {
@@ -264,15 +267,14 @@ TEST_F(DiskFileTest, CutStampAndDevices) {
   EXPECT_TRUE(device.Close());
 }
 
-TEST_F(DiskFileTest, ReadFailureAborts) {
+TEST_F(DiskFileTest, ReadFailureIsMinusOne) {
   const std::wstring path = folder / L"writeonly.bin";
   DiskFile file;
   ASSERT_TRUE(file.CreateReplacing(path.c_str(), FILE_MODE_WRITE | FILE_MODE_CREATE_SHARED));
   char buffer[16];
   EXPECT_EQ(file.RawRead(buffer, sizeof buffer), -1);
-  EXPECT_EQ(exitStatus.exitCode, 0) << "RawRead reports nothing";
-  EXPECT_EQ(AbortCode([&] { file.ReadBlock(buffer, sizeof buffer); }), EXIT_FATAL);
-  EXPECT_EQ(exitStatus.exitCode, EXIT_FATAL);
+  EXPECT_EQ(file.ReadBlock(buffer, sizeof buffer), -1);
+  EXPECT_EQ(exitStatus.exitCode, 0) << "reading reports nothing";
 }
 
 TEST_F(DiskFileTest, LockedRegionIsReadAroundInHalves) {
@@ -301,47 +303,34 @@ TEST_F(DiskFileTest, LockedRegionIsReadAroundInHalves) {
   CloseHandle(locker);
 }
 
-TEST_F(DiskFileTest, WriteFailureAsksAndCancelAborts) {
+TEST_F(DiskFileTest, WriteFailureKeepsTheErrorAndThePosition) {
   const std::wstring path = folder / L"readonly.bin";
   ASSERT_TRUE(WriteWholeFile(path, "ro"));
-  struct Case {
-    std::vector<int> answers;
-  } cases[] = {{{IDCANCEL}}, {{IDRETRY, IDRETRY, IDCANCEL}}};
-  for (const Case& c : cases) {
-    exitStatus.exitCode = 0;
-    DiskFile file;
-    ASSERT_TRUE(file.OpenExisting(path.c_str()));  // read access only: every write fails
-    int code = -1;
-    int answered = 0;
-    {
-      DialogAnswerer answerer(c.answers);
-      code = AbortCode([&] { file.WriteBlock("data", 4); });
-      Sleep(50);
-      answered = answerer.Answered();
-    }
-    EXPECT_EQ(code, EXIT_WRITE);
-    EXPECT_EQ(exitStatus.exitCode, EXIT_WRITE);
-    EXPECT_EQ(answered, static_cast<int>(c.answers.size())) << "one question per failed attempt";
-  }
+  DiskFile file;
+  ASSERT_TRUE(file.OpenExisting(path.c_str()));  // read access only: every write fails
+  ASSERT_TRUE(file.SeekTo(1, SEEK_FROM_START));
+  SetLastError(0);
+  EXPECT_FALSE(file.WriteBlock("data", 4));
+  EXPECT_NE(GetLastError(), 0u) << "the write's error is left for the caller";
+  EXPECT_EQ(file.CurrentOffset(), 1) << "a failed block can be written again whole";
+  EXPECT_EQ(exitStatus.exitCode, 0);
+  EXPECT_EQ(sfx.loggedCount, loggedBefore) << "nobody was asked or told";
+  file.Close();
   EXPECT_EQ(ReadWholeFile(path), "ro");
 }
 
-TEST_F(DiskFileTest, CloseFailureInDestruction) {
+TEST_F(DiskFileTest, CloseFailureIsAResultAndDestructionNeverThrows) {
   const std::wstring path = folder / L"stale.bin";
   ASSERT_TRUE(WriteWholeFile(path, "s"));
-
-  // On its own, a failing close aborts out of the destructor.
-  const int alone = AbortCode([&] {
+  {
     DiskFile file;
     ASSERT_TRUE(file.OpenExisting(path.c_str()));
     CloseHandle(static_cast<HANDLE>(file.Handle()));  // the object's close will now fail
-  });
-  EXPECT_EQ(alone, EXIT_FATAL);
-  EXPECT_EQ(exitStatus.exitCode, EXIT_FATAL);
-
-  // While another abort unwinds, the close failure is recorded but the first
-  // abort goes on; a second exception would end the process.
-  exitStatus.exitCode = 0;
+    EXPECT_FALSE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+  }
+  // Destroyed while an abort unwinds, with a handle that fails to close: the
+  // first exception goes on and nothing else happens.
   const int unwinding = AbortCode([&] {
     DiskFile file;
     ASSERT_TRUE(file.OpenExisting(path.c_str()));
@@ -349,27 +338,8 @@ TEST_F(DiskFileTest, CloseFailureInDestruction) {
     throw static_cast<ZELT_EXIT>(EXIT_WRITE);
   });
   EXPECT_EQ(unwinding, EXIT_WRITE);
-  EXPECT_EQ(exitStatus.exitCode, EXIT_FATAL) << "the close failure is still recorded";
-}
-
-// Aborts right after its seek to the end has moved the position, as a
-// failing read of the end would in a volume-switching reader.
-class AbortAtEnd : public DiskFile {
- public:
-  void SeekTo(int64_t offset, int origin) override {
-    DiskFile::SeekTo(offset, origin);
-    if (origin == SEEK_FROM_END) throw static_cast<ZELT_EXIT>(EXIT_FATAL);
-  }
-};
-
-TEST_F(DiskFileTest, TotalLengthRestoresThePositionWhenAnAbortPasses) {
-  const std::wstring path = folder / L"len.bin";
-  ASSERT_TRUE(WriteWholeFile(path, std::string(50, 'x')));
-  AbortAtEnd file;
-  ASSERT_TRUE(file.OpenExisting(path.c_str()));
-  file.SeekTo(7, SEEK_FROM_START);
-  EXPECT_EQ(AbortCode([&] { file.TotalLength(); }), EXIT_FATAL);
-  EXPECT_EQ(file.CurrentOffset(), 7);
+  EXPECT_EQ(exitStatus.exitCode, 0);
+  EXPECT_EQ(ReadWholeFile(path), "s");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(Reporting, NothingIsLoggedAfterAStop) {
   exitStatus.CreateError(nullptr, L"a.txt");
   sfx.stopRequested = true;
   exitStatus.CreateError(nullptr, L"b.txt");
-  exitStatus.Report(MSG_CRC, nullptr, L"c.txt");
+  exitStatus.Report(MessageKind::Crc, nullptr, L"c.txt");
   EXPECT_EQ(sfx.loggedCount, 1);
   EXPECT_EQ(w.LogText(), L"Impossibile creare a.txt\r\n");
   EXPECT_FALSE(ShowStatus(L"x"));
@@ -55,7 +55,7 @@ TEST(Reporting, EmptyTextsAreNeitherLoggedNorCounted) {
   EXPECT_EQ(exitStatus.exitCode, 2);
   EXPECT_EQ(sfx.loggedCount, 0);
   EXPECT_FALSE(sfx.logShown);
-  exitStatus.Report(MSG_COUNT_ONLY);  // counts without a line
+  exitStatus.Report(MessageKind::CountOnly);  // counts without a line
   EXPECT_EQ(sfx.loggedCount, 1);
   EXPECT_FALSE(sfx.logShown);
   exitStatus.exitCode = 0;
@@ -64,7 +64,7 @@ TEST(Reporting, EmptyTextsAreNeitherLoggedNorCounted) {
 TEST(Reporting, LongLinesAreCut) {
   LogWindow w;
   std::wstring name(3000, L'n');
-  exitStatus.Report(MSG_OPEN, nullptr, name.c_str());
+  exitStatus.Report(MessageKind::Open, nullptr, name.c_str());
   std::wstring text = w.LogText();
   // The log formatter writes at most 1023 characters and the line end.
   EXPECT_EQ(text.size(), 1023u + 2u);

@@ -4,27 +4,33 @@
 
 #include <cstring>
 
+#include <memory>
+
 #include "extract/extraction_harness.h"
-#include "formats/zip/archive_input.h"
-#include "formats/zip/end_records.h"
 #include "formats/zip/zip_status.h"
+#include "platform/win32_file_system.h"
+#include "unit_support/recording_observer.h"
 
 namespace {
 
 struct Located {
   int status;
-  ZipReader reader;  // a copy of the state right after the search
+  struct {
+    int64_t endRecordPosition;
+    EndRecord end;
+    int64_t offsetAdjustment;
+    bool zip64Seen;
+  } reader;  // the reader's state right after the search
 };
 
 Located Locate(const fs::path& archive) {
-  PrepareExtractOptions(archive.c_str(), false, false);
-  ClearZipReader();
-  AllocateInputBuffers();
+  Win32FileSystem files;
+  TestReaderEvents events;
+  auto reader = std::make_unique<ZipReader>(files, events);
+  CopyBounded(reader->archivePath, archive.c_str(), kPathBufferChars);
   Located result;
-  result.status = LocateArchive();
-  std::memcpy(static_cast<void*>(&result.reader), &zipReader, sizeof(ZipReader));
-  DestroyArchiveFile();
-  FreeInputBuffers();
+  result.status = reader->LocateArchive();
+  result.reader = {reader->endRecordPosition, reader->end, reader->offsetAdjustment, reader->zip64Seen};
   return result;
 }
 

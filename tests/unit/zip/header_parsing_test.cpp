@@ -2,10 +2,13 @@
 // small byte fixtures that show each rule.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <vector>
 
-#include "formats/zip/archive_input.h"
+#include "platform/win32_file_system.h"
+#include "unit_support/recording_observer.h"
 #include "formats/zip/extra_fields.h"
 #include "formats/zip/member_names.h"
 #include "formats/zip/zip_reader.h"
@@ -134,52 +137,57 @@ TEST(DecodeUtf8, ValidatesAndFillsWithinCapacity) {
   EXPECT_TRUE(DecodeUtf8("plain", nullptr, 0));
 }
 
+// A reader of its own for a test that feeds it by hand.
+struct TestReader {
+  Win32FileSystem files;
+  TestReaderEvents events;
+  std::unique_ptr<ZipReader> reader = std::make_unique<ZipReader>(files, events);
+};
+
 TEST(MemberNames, Utf8IsGuessedOnlyForUnixArchives) {
-  ZipReader& r = zipReader;
-  ClearZipReader();
+  TestReader test;
+  ZipReader& r = *test.reader;
   MemberEntry entry{};
   r.currentEntry = &entry;
   r.central.madeByVersion = 63;
   char raw[2048] = "\xc3\xa9";
   uint16_t flags = 0;
   entry.host = 3;
-  DecodeMemberName(raw, &flags, 3);
+  r.DecodeMemberName(raw, &flags, 3);
   EXPECT_STREQ(r.memberName, L"\u00e9");
   EXPECT_EQ(flags & 0x800, 0x800);
 
   std::strcpy(raw, "\xc3\xa9");
   flags = 0;
   entry.host = 0;
-  DecodeMemberName(raw, &flags, 0);  // OEM 437 then ANSI: two characters
+  r.DecodeMemberName(raw, &flags, 0);  // OEM 437 then ANSI: two characters
   EXPECT_EQ(std::wcslen(r.memberName), 2u);
   EXPECT_EQ(flags & 0x800, 0);
 }
 
 TEST(ArchiveInput, ClampDeliversExactlyTheMemberThenReleasesTheRest) {
-  ZipReader& r = zipReader;
-  ClearZipReader();
-  unsigned char buffer[kBlockBufferSize] = {};
+  TestReader test;
+  ZipReader& r = *test.reader;
+  unsigned char* buffer = r.blockBuffer;
   for (int i = 0; i < 30; ++i) buffer[i] = static_cast<unsigned char>(i);
-  r.blockBuffer = buffer;
   r.readPointer = buffer;
   r.available = 30;
   r.memberRemaining = 10;  // a 10-byte member followed by 20 other bytes
-  ClampToMember();
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(NextByte(), i);
-  EXPECT_EQ(NextByte(), -1);
-  EXPECT_EQ(NextByte(), -1);  // reading on past the end takes nothing away
-  ReleaseMemberClamp();
+  r.ClampToMember();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(r.NextByte(), i);
+  EXPECT_EQ(r.NextByte(), -1);
+  EXPECT_EQ(r.NextByte(), -1);  // reading on past the end takes nothing away
+  r.ReleaseMemberClamp();
   EXPECT_EQ(r.available, 20);
-  EXPECT_EQ(NextByte(), 10);
+  EXPECT_EQ(r.NextByte(), 10);
 
   r.readPointer = buffer;
   r.available = 30;
   r.memberRemaining = 0;  // an empty member ends at once
-  ClampToMember();
-  EXPECT_EQ(NextByte(), -1);
-  ReleaseMemberClamp();
-  EXPECT_EQ(NextByte(), 0);
-  r.blockBuffer = nullptr;
+  r.ClampToMember();
+  EXPECT_EQ(r.NextByte(), -1);
+  r.ReleaseMemberClamp();
+  EXPECT_EQ(r.NextByte(), 0);
 }
 
 }  // namespace

@@ -1,13 +1,8 @@
 // DiskFile: opening, creating, reading, writing, seeking and closing one file
-// through its Win32 handle. Failures that the run cannot survive go through
-// exitStatus, which logs the file name and throws ZELT_EXIT; the others
-// return a plain result and the caller decides.
-//
-// Destruction may close a file while an earlier abort is unwinding the stack
-// (an output file left open when the archive could not be read). A failing
-// close would then throw a second exception and terminate the process, so in
-// that case the close failure is still reported and recorded but its
-// exception is swallowed, and the first abort goes on to the start dialog.
+// through its Win32 handle. Nothing here reports or throws: every failure is a
+// plain result, and the caller (the file system behind the extraction, the
+// message block reader) decides what it means. So destruction, which may run
+// while an abort unwinds the stack, can never throw a second exception.
 #include "platform/disk_file.h"
 
 #include <windows.h>
@@ -15,7 +10,6 @@
 #include <exception>
 
 #include "platform/win_handles.h"
-#include "app/exit_status.h"
 
 namespace {
 
@@ -61,24 +55,13 @@ bool MovePointer(HANDLE h, int64_t offset, DWORD method, int64_t* newPosition) {
 
 DiskFile::DiskFile() : handle(INVALID_HANDLE_VALUE), name{}, createdHere(false) {}
 
-DiskFile::~DiskFile() noexcept(false) {
+DiskFile::~DiskFile() {
   if (!IsOpen()) return;
   // A file its creator did not close regularly is incomplete: remove it.
-  const auto closeForGood = [this] {
-    if (createdHere) {
-      CloseAndRemove();
-    } else {
-      Close();
-    }
-  };
-  if (std::uncaught_exceptions() > 0) {
-    try {
-      closeForGood();
-    } catch (...) {
-      // Already logged and recorded by exitStatus; the abort in flight wins.
-    }
+  if (createdHere) {
+    CloseAndRemove();
   } else {
-    closeForGood();
+    Close();
   }
 }
 
@@ -122,8 +105,7 @@ bool DiskFile::Close() {
   if (!IsOpen()) return true;
   const BOOL closed = CloseHandle(handle);
   handle = INVALID_HANDLE_VALUE;
-  if (!closed) exitStatus.CloseErrorAbort(name);
-  return true;
+  return closed != FALSE;
 }
 
 bool DiskFile::CloseAndRemove() {
@@ -133,22 +115,22 @@ bool DiskFile::CloseAndRemove() {
 
 bool DiskFile::WriteBlock(const void* data, uint32_t count) {
   if (count == 0) return true;
-  for (;;) {
-    DWORD written = 0;
-    // A call that reports success with fewer bytes written would lose data
-    // silently; it is treated as the failure it is.
-    if (WriteFile(handle, data, count, &written, nullptr) && written == count) return true;
-    if (!exitStatus.AskRetryWrite(name)) exitStatus.WriteErrorAbort(nullptr, name);
-    // The block is written again as a whole, so undo the part that made it.
-    if (written > 0 && written < count) SeekTo(CurrentOffset() - written, SEEK_FROM_START);
+  DWORD written = 0;
+  // A call that reports success with fewer bytes written would lose data
+  // silently; it is treated as the failure it is.
+  if (WriteFile(handle, data, count, &written, nullptr) && written == count) return true;
+  // The caller may write the block again as a whole: undo the part that
+  // made it, keeping the error the write left.
+  const DWORD error = GetLastError();
+  if (written > 0 && written < count) {
+    const int64_t at = CurrentOffset();
+    if (at >= 0) RawSeek(at - written, SEEK_FROM_START);
   }
+  SetLastError(error);
+  return false;
 }
 
-int DiskFile::ReadBlock(void* buffer, uint32_t count) {
-  const int got = RawRead(buffer, count);
-  if (got < 0) exitStatus.ReadErrorAbort(name);
-  return got;
-}
+int DiskFile::ReadBlock(void* buffer, uint32_t count) { return RawRead(buffer, count); }
 
 int DiskFile::RawRead(void* buffer, uint32_t count) {
   DWORD got = 0;
@@ -161,9 +143,7 @@ int DiskFile::RawRead(void* buffer, uint32_t count) {
   return -1;
 }
 
-void DiskFile::SeekTo(int64_t offset, int origin) {
-  if (!RawSeek(offset, origin)) exitStatus.SeekErrorAbort(name);
-}
+bool DiskFile::SeekTo(int64_t offset, int origin) { return IsOpen() && RawSeek(offset, origin); }
 
 bool DiskFile::RawSeek(int64_t offset, int origin) {
   if (!IsOpen()) return true;
@@ -184,19 +164,14 @@ bool DiskFile::RawSeek(int64_t offset, int origin) {
 
 int64_t DiskFile::CurrentOffset() {
   int64_t position = 0;
-  if (!IsOpen() || !MovePointer(handle, 0, FILE_CURRENT, &position)) {
-    exitStatus.SeekErrorAbort(name);
-  }
+  if (!IsOpen() || !MovePointer(handle, 0, FILE_CURRENT, &position)) return -1;
   return position;
 }
 
 int64_t DiskFile::TotalLength() {
   const int64_t saved = CurrentOffset();
-  // Runs only when an abort leaves between the two seeks; RawSeek never throws.
-  ScopeExit restore([this, saved] { RawSeek(saved, SEEK_FROM_START); });
-  SeekTo(0, SEEK_FROM_END);
+  if (saved < 0 || !SeekTo(0, SEEK_FROM_END)) return -1;
   const int64_t length = CurrentOffset();
-  restore.Dismiss();
   SeekTo(saved, SEEK_FROM_START);
   return length;
 }

@@ -1,5 +1,5 @@
 // The extraction driver's final status as a process exit code.
-#include "app/exit_status.h"
+#include "engine/exit_status.h"
 
 int MapStatusToExitCode(int status) {
   switch (status) {

@@ -1,0 +1,157 @@
+// ExtractionRun: one extraction of one archive, and everything it needs in one
+// object: the archive reader with its buffers, the decoder's state, the
+// member being written, the password step, the counters and the run's own
+// exit status. It reaches the disk only through a FileSystem and the user
+// only through an ExtractionObserver, so the same run works in the product
+// (Win32 file system, the start dialog), in native tests and under a fuzzer
+// (an in-memory tree, a recording observer).
+//
+// Execute is the one place where a run's abort (ZELT_EXIT) is caught.
+// Members are written relative to the file system's current folder: the
+// destination on Windows, the root of an in-memory tree.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/exit_status.h"
+#include "engine/extract_options.h"
+#include "engine/extraction_observer.h"
+#include "formats/crypt/traditional_cipher.h"
+#include "formats/zip/zip_reader.h"
+#include "platform/file_system.h"
+#include "platform/protected_text.h"
+
+struct Inflater;
+
+// Capacity of the narrow password copy; at most 127 characters are used.
+constexpr size_t kPasswordBufferBytes = 129;
+
+enum PasswordResult : int {
+  PASSWORD_OK = 0,          // the member's keys are ready; NextByte decrypts
+  PASSWORD_WRONG = 1,
+  PASSWORD_NO_MEMORY = 5,
+  PASSWORD_NOT_GIVEN = 9,   // prompt cancelled or left empty: the run ends
+};
+
+// The decoder's out-of-memory result; its other non-zero results are bad data.
+constexpr int kInflateNoMemoryResult = 3;
+
+enum class Action { Extract, Skip, Cancel, Ask };
+
+// What a run needs from outside, all of it borrowed for the run's length.
+struct RunContext {
+  FileSystem& files;
+  ExtractionObserver& observer;
+  ExtractOptions& options;     // the archive, masks and modes; the overwrite mode may change
+  ProtectedText& password;     // given beforehand or typed at the first prompt; kept for later runs
+  uint32_t temporarySeed = 0;  // varies the temporary names between processes
+};
+
+// The outcome of Execute.
+struct RunOutcome {
+  int status = 0;    // the run's ZR_ status (0 also after an abort)
+  int exitCode = 0;  // the exit code the run recorded
+  bool aborted = false;
+};
+
+class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
+ public:
+  explicit ExtractionRun(const RunContext& context);
+  ~ExtractionRun();
+  ExtractionRun(const ExtractionRun&) = delete;
+  ExtractionRun& operator=(const ExtractionRun&) = delete;
+
+  // The whole run: ExtractArchive, with the abort caught and the status
+  // turned into the exit code (a user's stop is 255).
+  RunOutcome Execute();
+
+  // The run as the start dialog drives it, without the catch (for tests):
+  // the final status (ZR_ codes); 0 also for an archive name that names a folder.
+  int ExtractArchive();
+
+  // --- Pieces with their own tests ---
+  // The pure overwrite decision: comparison result and modes in, action out
+  // (Ask where the user must decide).
+  static Action DecideAction(int comparison, int overwriteMode, bool updateMode, bool freshenMode);
+  // -1: no such file or folder; 1: the existing one is as new as the member
+  // or newer; 0: the member is newer.
+  int CompareWithExisting(const wchar_t* name, uint64_t memberModified);
+  // Applies the overwrite mode or the observer's answer to the existing file
+  // name (a buffer of capacity characters, rewritten by a rename). 0 write,
+  // 1 skip, 6 cancel. YesToAll and NoToAll set the options' overwrite mode.
+  int ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time);
+
+  FileSystem& files;
+  ExtractionObserver& observer;
+  ExtractOptions& options;
+  ExitStatus status;
+  ZipReader reader;
+
+ private:
+  struct MemberLoop;
+  friend struct MemberLoop;
+  // Tests reach single steps of a member through it.
+  friend struct ExtractionRunProbe;
+
+  // ReaderEvents.
+  void ArchiveNotOpened(const wchar_t* path) override;
+  [[noreturn]] void ArchiveUnreadable(MessageKind kind, const wchar_t* path) override;
+  void VolumeOpened(const wchar_t* path) override;
+  // BlockDecryptor: every block the input loads for an encrypted member.
+  void DecryptBlock(unsigned char* bytes, int64_t count) override;
+
+  int ProcessArchive();
+  int ExtractMembers();
+
+  // The member being written (output_files.cpp).
+  int ExtractMember();
+  void FlushOutput(const unsigned char* bytes, unsigned count);
+  void CopyStored();
+  int InflateMember(bool isDeflate64);
+  bool ChooseTemporaryPath();
+  bool CreateOutputFile();
+  bool CloseOutputFile(bool keep);
+  void ReportProgress();
+  // Every folder on the way to path (and path itself unless parentsOnly);
+  // whether the last folder tried was made.
+  bool MakeFolders(const wchar_t* path, bool parentsOnly);
+  void DiscardOutputFile();
+
+  // The overwrite decision for the current member (overwrite_decision.cpp);
+  // never Ask. A rename changes memberName and outputPath.
+  Action ChooseAction();
+
+  // The password step (member_decryption.cpp).
+  void StartPasswordRun();
+  int PreparePassword();
+  void FreePasswordBuffer();
+  int AskPassword(char* buffer, size_t size);
+  void ReadEncryptionHeader(unsigned char (&header)[kEncryptionHeaderSize]);
+  bool CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize]);
+
+  ProtectedText& password;
+  uint32_t temporarySeed;
+  unsigned temporaryCounter = 0;
+
+  // The decoder's window and trees, and the window of the stored copy: large,
+  // so kept on the heap.
+  std::unique_ptr<Inflater> inflater;
+  std::unique_ptr<unsigned char[]> storedWindow;
+
+  // Output of the member being written.
+  std::unique_ptr<FileStream> outputFile;
+  // Where the member goes; it is written under temporaryPath in the same
+  // folder and put in place only once it is known to be good.
+  wchar_t outputPath[kNameChars] = {};
+  wchar_t temporaryPath[kNameChars] = {};
+  uint32_t runningCrc = 0;
+  uint64_t modified = 0;
+  uint64_t accessed = 0;
+  uint64_t created = 0;
+
+  // The password step.
+  CipherKeys memberKeys = {};       // the running keys of the member being read
+  char passwordCopy[kPasswordBufferBytes] = {};
+  bool passwordCopyHeld = false;    // passwordCopy holds the password tried last
+  bool firstEncrypted = true;       // no encrypted member met yet in this run
+};

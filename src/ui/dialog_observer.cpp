@@ -1,0 +1,58 @@
+// The start dialog as the observer of an extraction run.
+#include "ui/dialog_observer.h"
+
+#include <windows.h>
+
+#include "app/sfx_state.h"
+#include "platform/paths.h"
+#include "platform/protected_text.h"
+#include "platform/strings.h"
+#include "resources/resource_ids.h"
+#include "ui/dialogs/overwrite_prompt_dialog.h"
+#include "ui/dialogs/password_dialog.h"
+#include "ui/message_formatter.h"
+#include "ui/message_table.h"
+#include "ui/reporting.h"
+
+void DialogObserver::Log(MessageKind kind, const wchar_t* text1, const wchar_t* text2,
+                         const wchar_t* text3) {
+  FormatMessageRecord(kind, text1, text2, text3);
+}
+
+void DialogObserver::Progress(uint64_t done, uint64_t total) {
+  // The bar's arithmetic is 32-bit: both halve together until total fits.
+  while (total > 0xFFFFFFFFull) {
+    total >>= 1;
+    done >>= 1;
+  }
+  ShowProgress(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
+}
+
+bool DialogObserver::MemberStarting(const wchar_t* name) { return ShowStatus(name); }
+
+void DialogObserver::ArchiveOpened(const wchar_t* path) { AnnounceArchive(NamePartOf(path)); }
+
+bool DialogObserver::StopRequested() { return IsStopRequested(); }
+
+OverwriteAnswer DialogObserver::AskOverwrite(wchar_t* name, size_t capacity, uint64_t size,
+                                             uint64_t time) {
+  wchar_t typed[kPathBufferChars];
+  CopyBounded(typed, name, kPathBufferChars);
+  OverwriteAnswer answer = ::AskOverwrite(typed, size, time);
+  CopyBounded(name, typed, capacity);
+  return answer;
+}
+
+bool DialogObserver::AskPassword(const wchar_t* memberName, ProtectedText& password) {
+  return PromptForPassword(memberName, password);
+}
+
+bool DialogObserver::AskRetryWrite(const wchar_t* file) {
+  DWORD lastError = GetLastError();
+  wchar_t text[2304];
+  FormatText(text, 2304, LoadText(IDS_WRITE_ERROR), file != nullptr ? file : L"");
+  // The caption is looked up after the text: LoadText's buffers rotate.
+  int answer = MessageBoxW(sfx.ownerWindow, text, LoadText(IDS_ERROR), MB_ICONWARNING | MB_RETRYCANCEL);
+  SetLastError(lastError);
+  return answer == IDRETRY;
+}

@@ -1,0 +1,20 @@
+// The start dialog's side of an extraction run: progress bar, status line
+// and log for what the run reports, the dialogs for what it asks. Silent
+// runs use the same object: the log, the bar and the status line stay out of
+// sight, and the questions are answered by the script's settings where a
+// silent run may not ask.
+#pragma once
+
+#include "engine/extraction_observer.h"
+
+class DialogObserver final : public ExtractionObserver {
+ public:
+  void Log(MessageKind kind, const wchar_t* text1, const wchar_t* text2, const wchar_t* text3) override;
+  void Progress(uint64_t done, uint64_t total) override;
+  bool MemberStarting(const wchar_t* name) override;
+  void ArchiveOpened(const wchar_t* path) override;
+  bool StopRequested() override;
+  OverwriteAnswer AskOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time) override;
+  bool AskPassword(const wchar_t* memberName, ProtectedText& password) override;
+  bool AskRetryWrite(const wchar_t* file) override;
+};
