@@ -148,11 +148,13 @@ struct Result {
 Result Measure(const std::vector<Member>& members, size_t total, const Bytes& original) {
   Bytes out(total + 16);
   bool ok = true;
+  // The decoder's state, as one extraction run holds it.
+  static Inflater state;
   auto ours = [&] {
     unsigned char* o = out.data();
     for (const Member& m : members) {
       OutputIo io{m.compressed.data(), m.compressed.data() + m.compressed.size(), o};
-      ok &= Inflate(io, false) == kInflateOk;
+      ok &= Inflate(state, io, false) == kInflateOk;
       o += m.size;
     }
   };

@@ -84,6 +84,11 @@ foreach(area_dir ${NATIVE_AREAS})
   set_tests_properties(native.${area} PROPERTIES TIMEOUT 600)
 endforeach()
 
+# The engine tests read the archive corpus from the source tree.
+if(TARGET native_engine)
+  target_compile_definitions(native_engine PRIVATE OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()
+
 # libFuzzer targets: fuzz/<name>.cpp becomes fuzz_<name>.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   ostrel_portable_layers(_fuzz -fsanitize=fuzzer-no-link ${OSTREL_SANITIZERS})

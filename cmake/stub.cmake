@@ -32,14 +32,29 @@ set_source_files_properties(${RESOURCE_FILES} PROPERTIES
 # windres reads the .rc as UTF-8 (#pragma code_page(65001) inside it).
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 
-# All code but the entry point, so that tests link the same objects.
-file(GLOB_RECURSE CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
-# Stand-ins for system services that only the native build uses.
-list(FILTER CORE_SOURCES EXCLUDE REGEX "_portable\\.cpp$")
-add_library(sfx_core STATIC ${CORE_SOURCES})
+# One library per layer, each using only the layers below it (the include
+# check in the test command holds the sources to that): platform < formats <
+# engine < ui < app. The Windows build leaves out the stand-ins that only the
+# native build uses (*_portable.cpp). sfx_core gathers every layer's objects
+# but the entry point, so that the stub and the tests link the same code.
+set(OSTREL_LAYERS platform formats engine ui app)
+set(below "")
+foreach(layer ${OSTREL_LAYERS})
+  file(GLOB_RECURSE layer_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${layer}/*.cpp)
+  list(FILTER layer_sources EXCLUDE REGEX "_portable\\.cpp$")
+  list(FILTER layer_sources EXCLUDE REGEX "/src/app/main\\.cpp$")
+  add_library(sfx_${layer} OBJECT ${layer_sources})
+  target_include_directories(sfx_${layer} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  ostrel_warnings(sfx_${layer})
+  if(below)
+    target_link_libraries(sfx_${layer} PUBLIC ${below})
+  endif()
+  set(below sfx_${layer})
+endforeach()
+
+add_library(sfx_core STATIC $<TARGET_OBJECTS:sfx_platform> $<TARGET_OBJECTS:sfx_formats>
+            $<TARGET_OBJECTS:sfx_engine> $<TARGET_OBJECTS:sfx_ui> $<TARGET_OBJECTS:sfx_app>)
 target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-ostrel_warnings(sfx_core)
 target_link_libraries(sfx_core PUBLIC
   comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 windowscodecs)
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "ui/dialogs/start_dialog.h"
+#include "app/start_dialog.h"
 #include "ui/pane/html_pane.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -22,6 +22,7 @@
 #include "app/sfx_state.h"
 #include "app/ui_runtime.h"
 #include "platform/protected_text.h"
+#include "ui/dialogs/password_dialog.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -108,9 +109,9 @@ int RunProgram() {
   if (got >= kPathChars) sfx.modulePath[kPathChars - 1] = 0;
   PublishRunVariables(sfx.modulePath);
 
-  sfx.moduleHandle = GetModuleHandleW(nullptr);
-  sfx.appIcon = LoadIconW(sfx.moduleHandle, MAKEINTRESOURCEW(IDI_APP));
-  sfx.logoBitmap = LoadBitmapW(sfx.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
+  uiState.moduleHandle = GetModuleHandleW(nullptr);
+  uiState.appIcon = LoadIconW(uiState.moduleHandle, MAKEINTRESOURCEW(IDI_APP));
+  uiState.logoBitmap = LoadBitmapW(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
 
   {
     UiRuntime ui;
@@ -119,13 +120,13 @@ int RunProgram() {
     HtmlPane startPane;
     HtmlPane licencePane;
     startPane.dpiPercent = licencePane.dpiPercent = ScreenDpiPercent();
-    sfx.startPane = &startPane;
-    sfx.licencePane = &licencePane;
+    uiState.startPane = &startPane;
+    uiState.licencePane = &licencePane;
 
-    DialogBoxParamW(sfx.moduleHandle, L"STARTDLG", nullptr, StartDialogProc, 0);
+    DialogBoxParamW(uiState.moduleHandle, L"STARTDLG", nullptr, StartDialogProc, 0);
 
-    sfx.startPane = nullptr;
-    sfx.licencePane = nullptr;
+    uiState.startPane = nullptr;
+    uiState.licencePane = nullptr;
     licencePane.ReleaseBrowser();
     startPane.ReleaseBrowser();
   }
@@ -136,9 +137,9 @@ int RunProgram() {
     std::free(sfx.scriptText);
     sfx.scriptText = nullptr;
   }
-  if (sfx.logoBitmap != nullptr) DeleteObject(sfx.logoBitmap);
-  if (exitStatus.exitCode == 0 && sfx.stopRequested) exitStatus.Update(EXIT_USER_BREAK);
-  sfx.stopRequested = true;  // nothing more is logged
+  if (uiState.logoBitmap != nullptr) DeleteObject(uiState.logoBitmap);
+  if (exitStatus.exitCode == 0 && uiState.stopRequested) exitStatus.Update(EXIT_USER_BREAK);
+  uiState.stopRequested = true;  // nothing more is logged
   if (sfx.childProcess != nullptr) WaitForChildProcess();
   if (sfx.script.exitDelayMs != 0) Sleep(sfx.script.exitDelayMs);
   OleUninitialize();

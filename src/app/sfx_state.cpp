@@ -5,4 +5,3 @@
 SfxState sfx;
 ExtractOptions extractOptions;
 ProtectedText cmdPassword;
-ProtectedText dialogPassword;

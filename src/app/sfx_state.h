@@ -8,23 +8,16 @@
 #include "platform/paths.h"
 #include "formats/script/script_settings.h"
 #include "app/handoff_block.h"
+#include "ui/ui_state.h"
 
-class HtmlPane;
 
 // Path buffers, terminator included: the platform's size, as a signed count
 // for the Win32 calls that take one.
 constexpr int kPathChars = static_cast<int>(kPathBufferChars);
 
 struct SfxState {
-  // Module and windows.
-  HMODULE moduleHandle;
+  // The module file (the windows and the module handle are in uiState).
   wchar_t modulePath[kPathChars];
-  HICON appIcon;
-  HBITMAP logoBitmap;
-  HtmlPane* startPane;
-  HtmlPane* licencePane;
-  HWND ownerWindow;     // owner of message boxes and prompts
-  HWND progressWindow;  // receives status (101), log (104) and progress (106)
 
   // Command line.
   int silentMode;  // 0 interactive, 1 hidden and no questions, 2 progress and no questions
@@ -39,14 +32,11 @@ struct SfxState {
   ScriptSettings script;
 
   // Run state.
-  bool stopRequested;
   bool installActive;
   bool extractionActive;
   bool paused;
   bool finished;
   bool fatalAbort;
-  bool logShown;
-  int loggedCount;
 
   // Hand-off to or from an elevated instance.
   HANDLE childProcess;
@@ -59,6 +49,6 @@ extern SfxState sfx;
 // the overwrite mode that the user's "to all" answers set for later runs.
 extern ExtractOptions extractOptions;
 
-// The two password stores, wiped at process end.
+// The password store of the process (-p, the hand-off, or the first answer
+// to the prompt); the prompt's own store is the password dialog's.
 extern ProtectedText cmdPassword;
-extern ProtectedText dialogPassword;

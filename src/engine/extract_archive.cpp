@@ -13,7 +13,7 @@ ExtractionRun::ExtractionRun(const RunContext& context)
       observer(context.observer),
       options(context.options),
       status(&context.observer),
-      reader(context.files, *this),
+      reader(context.archiveFiles != nullptr ? *context.archiveFiles : context.files, *this),
       password(context.password),
       temporarySeed(context.temporarySeed),
       inflater(new Inflater()),

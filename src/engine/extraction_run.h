@@ -40,11 +40,14 @@ enum class Action { Extract, Skip, Cancel, Ask };
 
 // What a run needs from outside, all of it borrowed for the run's length.
 struct RunContext {
-  FileSystem& files;
+  FileSystem& files;           // where members are written (relative names)
   ExtractionObserver& observer;
   ExtractOptions& options;     // the archive, masks and modes; the overwrite mode may change
   ProtectedText& password;     // given beforehand or typed at the first prompt; kept for later runs
   uint32_t temporarySeed = 0;  // varies the temporary names between processes
+  // Where the archive and its volumes are read from; null: files. Tests and
+  // fuzz targets keep the archive out of the tree the members go to.
+  FileSystem* archiveFiles = nullptr;
 };
 
 // The outcome of Execute.

@@ -18,6 +18,13 @@ namespace {
 constexpr int64_t kReserveLimit = 100000000;  // above this, reserve only if the data is in this file
 constexpr int64_t kMaxRatio = 2048;           // no reservation for members inflating further
 
+// "X:" in front of a path (a renamed member may be given a whole path). Here
+// rather than the Win32 path functions, so the engine builds without them.
+bool StartsWithDrive(const wchar_t* path) {
+  const wchar_t c = path[0];
+  return ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z')) && path[1] == L':';
+}
+
 }  // namespace
 
 // A name beside outputPath that does not exist yet.
@@ -92,7 +99,7 @@ bool ExtractionRun::MakeFolders(const wchar_t* path, bool parentsOnly) {
   wchar_t part[kPathBufferChars];
   for (size_t i = 1; i < kPathBufferChars && path[i]; ++i) {
     if (!IsPathSeparator(path[i])) continue;
-    if (i == 2 && path[1] == ':' && HasDriveLetter(path)) continue;  // the root of a drive
+    if (i == 2 && StartsWithDrive(path)) continue;  // the root of a drive
     CopyBounded(part, path, i + 1);
     ok = files.CreateFolder(part) == FolderResult::Created;
     if (ok) files.SetAttributes(part, 0);

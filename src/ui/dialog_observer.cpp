@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/sfx_state.h"
+#include "ui/ui_state.h"
 #include "platform/paths.h"
 #include "platform/protected_text.h"
 #include "platform/strings.h"
@@ -36,6 +36,8 @@ bool DialogObserver::StopRequested() { return IsStopRequested(); }
 
 OverwriteAnswer DialogObserver::AskOverwrite(wchar_t* name, size_t capacity, uint64_t size,
                                              uint64_t time) {
+  if (overwrite.overwriteAll) return OverwriteAnswer::Yes;
+  if (overwrite.skipExisting) return OverwriteAnswer::No;
   wchar_t typed[kPathBufferChars];
   CopyBounded(typed, name, kPathBufferChars);
   OverwriteAnswer answer = ::AskOverwrite(typed, size, time);
@@ -52,7 +54,7 @@ bool DialogObserver::AskRetryWrite(const wchar_t* file) {
   wchar_t text[2304];
   FormatText(text, 2304, LoadText(IDS_WRITE_ERROR), file != nullptr ? file : L"");
   // The caption is looked up after the text: LoadText's buffers rotate.
-  int answer = MessageBoxW(sfx.ownerWindow, text, LoadText(IDS_ERROR), MB_ICONWARNING | MB_RETRYCANCEL);
+  int answer = MessageBoxW(uiState.ownerWindow, text, LoadText(IDS_ERROR), MB_ICONWARNING | MB_RETRYCANCEL);
   SetLastError(lastError);
   return answer == IDRETRY;
 }

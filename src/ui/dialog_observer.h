@@ -7,8 +7,16 @@
 
 #include "engine/extraction_observer.h"
 
+// How the script answers the overwrite question without a dialog.
+struct OverwritePolicy {
+  bool overwriteAll = false;  // every existing file is replaced
+  bool skipExisting = false;  // every existing file is kept
+};
+
 class DialogObserver final : public ExtractionObserver {
  public:
+  explicit DialogObserver(OverwritePolicy policy) : overwrite(policy) {}
+
   void Log(MessageKind kind, const wchar_t* text1, const wchar_t* text2, const wchar_t* text3) override;
   void Progress(uint64_t done, uint64_t total) override;
   bool MemberStarting(const wchar_t* name) override;
@@ -17,4 +25,7 @@ class DialogObserver final : public ExtractionObserver {
   OverwriteAnswer AskOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time) override;
   bool AskPassword(const wchar_t* memberName, ProtectedText& password) override;
   bool AskRetryWrite(const wchar_t* file) override;
+
+ private:
+  OverwritePolicy overwrite;
 };

@@ -16,7 +16,7 @@
 #include "platform/disk_file.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
-#include "app/sfx_state.h"
+#include "ui/ui_state.h"
 #include "formats/texts/message_block.h"
 
 MessageTable messageTable;
@@ -89,7 +89,7 @@ wchar_t* ReadBlockText(DiskFile& file, int64_t offset, bool utf16, size_t* lengt
 }
 
 bool HasRtlDialog() {
-  return FindResourceW(sfx.moduleHandle, L"RTL", MAKEINTRESOURCEW(5) /* RT_DIALOG */) != nullptr;
+  return FindResourceW(uiState.moduleHandle, L"RTL", MAKEINTRESOURCEW(5) /* RT_DIALOG */) != nullptr;
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ const wchar_t* LoadText(unsigned number) {
   lastTextBuffer = (lastTextBuffer + 1) % 8;
   wchar_t* buffer = textBuffers[lastTextBuffer];
   buffer[0] = 0;
-  if (LoadStringW(sfx.moduleHandle, number, buffer, kTextChars) <= 0) buffer[0] = 0;
+  if (LoadStringW(uiState.moduleHandle, number, buffer, kTextChars) <= 0) buffer[0] = 0;
   Translate(buffer, buffer, kTextChars, TEXT_STRING, nullptr);
   return buffer;
 }

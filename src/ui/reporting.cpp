@@ -12,7 +12,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "resources/resource_ids.h"
-#include "app/sfx_state.h"
+#include "ui/ui_state.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -32,16 +32,16 @@ void SetCharFormat(HWND log, CHARFORMATW* format) {
 }  // namespace
 
 void AppendLog(bool bold, const wchar_t* text) {
-  if (sfx.progressWindow == nullptr) return;
-  HWND log = GetDlgItem(sfx.progressWindow, IDC_START_TEXT);
+  if (uiState.progressWindow == nullptr) return;
+  HWND log = GetDlgItem(uiState.progressWindow, IDC_START_TEXT);
   if (log == nullptr) return;
-  if (!sfx.logShown) {
+  if (!uiState.logShown) {
     // The pane covers the log until the first line: the script text goes away.
-    if (sfx.startPane != nullptr) sfx.startPane->CloseWindow();
+    if (uiState.startPane != nullptr) uiState.startPane->CloseWindow();
     ShowWindow(log, SW_SHOW);
     SendMessageW(log, EM_SETSEL, 0, -1);
     SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-    sfx.logShown = true;
+    uiState.logShown = true;
   }
   SendMessageW(log, EM_SETSEL, kCaretAtEnd, kCaretAtEnd);
 
@@ -67,7 +67,7 @@ void AppendLog(bool bold, const wchar_t* text) {
 
 void LogMessage(const wchar_t* format, ...) {
   if (format == nullptr) {
-    sfx.loggedCount++;
+    uiState.loggedCount++;
     return;
   }
   if (format[0] == 0) return;
@@ -77,11 +77,11 @@ void LogMessage(const wchar_t* format, ...) {
   wvsprintfW(line, format, args);
   va_end(args);
   AppendLog(true, line);
-  sfx.loggedCount++;
+  uiState.loggedCount++;
 }
 
 void ReportMessage(const wchar_t* /*context*/, const wchar_t* format, va_list args) {
-  if (sfx.stopRequested || format == nullptr || format[0] == 0) return;
+  if (uiState.stopRequested || format == nullptr || format[0] == 0) return;
   DWORD lastError = GetLastError();
   FormatTextV(reportBuffer, kReportChars, format, args);
   LogMessage(L"%s", reportBuffer);
@@ -89,13 +89,13 @@ void ReportMessage(const wchar_t* /*context*/, const wchar_t* format, va_list ar
 }
 
 bool ShowStatus(const wchar_t* memberName) {
-  if (sfx.progressWindow != nullptr) {
+  if (uiState.progressWindow != nullptr) {
     wchar_t status[kStatusChars];
     FormatText(status, kStatusChars, LoadText(IDS_EXTRACTING), memberName);
-    SetDlgItemTextW(sfx.progressWindow, IDC_START_STATUS, status);
+    SetDlgItemTextW(uiState.progressWindow, IDC_START_STATUS, status);
   }
   PumpOneMessage();
-  return !sfx.stopRequested;
+  return !uiState.stopRequested;
 }
 
 void AnnounceArchive(const wchar_t* path) {
@@ -105,8 +105,8 @@ void AnnounceArchive(const wchar_t* path) {
 }
 
 void ShowProgress(uint32_t done, uint32_t total) {
-  if (sfx.progressWindow != nullptr) {
-    SendDlgItemMessageW(sfx.progressWindow, IDC_START_PROGRESS, PBM_SETPOS,
+  if (uiState.progressWindow != nullptr) {
+    SendDlgItemMessageW(uiState.progressWindow, IDC_START_PROGRESS, PBM_SETPOS,
                         ProgressPercent(done, total), 0);
   }
   PumpOneMessage();
@@ -133,4 +133,4 @@ void PumpOneMessage() {
   }
 }
 
-bool IsStopRequested() { return sfx.stopRequested; }
+bool IsStopRequested() { return uiState.stopRequested; }

@@ -118,7 +118,7 @@ wchar_t* ReadBlockOrStop(const wchar_t** pos) {
   wchar_t* block = ReadScriptBlock(pos);
   if (block == nullptr) {
     exitStatus.MemoryError();
-    sfx.stopRequested = true;
+    uiState.stopRequested = true;
   }
   return block;
 }

@@ -59,7 +59,7 @@ void AskForTempFolder(HWND window, const ScriptLine& line) {
 
   if (MessageBoxW(window, question, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     sfx.script.tempDeclined = true;
-    sfx.stopRequested = true;
+    uiState.stopRequested = true;
     EndDialog(window, 1);
   }
 }

@@ -48,7 +48,7 @@
 //   would have given it, so the two kinds of object see the same input
 //   position whenever they are asked.
 //
-// The window belongs to the process-wide `inflater` and keeps its contents
+// The window belongs to the caller's Inflater (one per extraction run) and keeps its contents
 // from one member to the next: a member starts writing at position 0, and a
 // distance reaching before its first byte copies whatever the window holds
 // (zeros after ResetInflater, else older bytes). The stored copy of the
@@ -114,14 +114,11 @@ struct Inflater {
   alignas(64) unsigned char shadow[inflate_internal::kShadowSize];
 };
 
-// The process-wide instance that the extraction uses.
-extern Inflater inflater;
-
 // Start of an extraction run: frees the fixed trees and clears the window.
-void ResetInflater(Inflater& state = inflater);
+void ResetInflater(Inflater& state);
 
 // End of an archive's processing: frees the fixed trees of both methods.
-void ReleaseFixedTables(Inflater& state = inflater);
+void ReleaseFixedTables(Inflater& state);
 
 #include "formats/inflate/block_decoder.h"
 
@@ -131,10 +128,6 @@ int Inflate(Inflater& state, Io& io, bool isDeflate64) {
   return inflate_internal::BlockDecoder<true, Io>(state, io, isDeflate64).Run();
 }
 
-template <InflateIo Io>
-int Inflate(Io& io, bool isDeflate64) {
-  return Inflate(inflater, io, isDeflate64);
-}
 
 // The plain decoder: fetches only the bits it needs, one byte at a time
 // (never through a span), decodes through the trees alone and copies

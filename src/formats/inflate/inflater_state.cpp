@@ -1,11 +1,10 @@
-// The process-wide decoder state and its run boundaries: the window is
-// cleared when an extraction run starts, and the fixed trees, built on first
-// use, are freed when an archive's processing ends.
+// The decoder state's run boundaries: the window is cleared when an
+// extraction run starts, and the fixed trees, built on first use, are freed
+// when an archive's processing ends.
 #include <cstring>
 
 #include "formats/inflate/inflate.h"
 
-Inflater inflater;
 
 void ReleaseFixedTables(Inflater& state) {
   // Both methods' trees: an archive may mix Deflate and Deflate64 members.

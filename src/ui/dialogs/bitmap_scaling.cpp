@@ -3,7 +3,7 @@
 
 #include <wincodec.h>
 
-#include "app/sfx_state.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void ScaleDialogBitmaps(HWND dialog) {
         HBITMAP scaled = ScaleBitmap(old, ScaleX(size.cx), ScaleY(size.cy));
         SendMessageW(child, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled));
         // The shared logo stays for the other dialog.
-        if (old != sfx.logoBitmap && old != scaled) DeleteObject(old);
+        if (old != uiState.logoBitmap && old != scaled) DeleteObject(old);
       }
     }
     child = GetWindow(child, GW_HWNDNEXT);

@@ -11,7 +11,7 @@
 #include "platform/strings.h"
 #include "platform/win_handles.h"
 #include "resources/resource_ids.h"
-#include "app/sfx_state.h"
+#include "ui/ui_state.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -89,7 +89,7 @@ int AnswerOf(int command) {
 }
 
 OverwriteAnswer ShowOverwriteDialog(wchar_t* path) {
-  INT_PTR result = DialogBoxParamW(sfx.moduleHandle, L"REPLACEFILEDLG", sfx.ownerWindow,
+  INT_PTR result = DialogBoxParamW(uiState.moduleHandle, L"REPLACEFILEDLG", uiState.ownerWindow,
                                    OverwriteDialogProc, reinterpret_cast<LPARAM>(path));
   switch (result) {
     case static_cast<INT_PTR>(OverwriteAnswer::Yes):
@@ -153,17 +153,15 @@ void FormatGroupedNumber(uint64_t count, wchar_t* out, size_t size) {
 OverwriteAnswer AskOverwrite(wchar_t* path, uint64_t size, uint64_t time) {
   askedSize = size;
   askedTime = time;
-  if (sfx.script.overwriteAll) return OverwriteAnswer::Yes;
-  if (sfx.script.skipExisting) return OverwriteAnswer::No;
   OverwriteAnswer answer = ShowOverwriteDialog(path);
   while (answer == OverwriteAnswer::Rename) {
-    INT_PTR renamed = DialogBoxParamW(sfx.moduleHandle, L"RENAMEDLG", sfx.ownerWindow,
+    INT_PTR renamed = DialogBoxParamW(uiState.moduleHandle, L"RENAMEDLG", uiState.ownerWindow,
                                       RenameDialogProc, reinterpret_cast<LPARAM>(path));
     if (renamed == 1) return OverwriteAnswer::Rename;
     answer = ShowOverwriteDialog(path);
   }
   // Cancel is the user's stop of the whole run, as the start dialog's Cancel
   // is: no later stage (the setup program) runs and the exit code says so.
-  if (answer == OverwriteAnswer::Cancel) sfx.stopRequested = true;
+  if (answer == OverwriteAnswer::Cancel) uiState.stopRequested = true;
   return answer;
 }

@@ -13,7 +13,7 @@
 
 // Asks about the existing file name (a 2048-character buffer; after Rename it
 // holds what the user typed), showing the member's size and time (UTC
-// FILETIME). The script's Overwrite setting answers without a dialog.
+// FILETIME).
 OverwriteAnswer AskOverwrite(wchar_t* name, uint64_t size, uint64_t time);
 
 INT_PTR CALLBACK OverwriteDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

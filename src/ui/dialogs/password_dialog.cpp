@@ -9,8 +9,10 @@
 #include "platform/paths.h"
 #include "platform/win_handles.h"
 #include "resources/resource_ids.h"
-#include "app/exit_status.h"
-#include "app/sfx_state.h"
+#include "engine/exit_status.h"
+#include "ui/ui_state.h"
+
+ProtectedText dialogPassword;
 
 namespace {
 
@@ -66,7 +68,7 @@ INT_PTR CALLBACK PasswordDialogProc(HWND window, UINT message, WPARAM wParam, LP
 bool PromptForPassword(const wchar_t* memberName, ProtectedText& store) {
   if (!dialogPassword.IsPresent()) {
     abortPending = false;
-    INT_PTR answer = DialogBoxParamW(sfx.moduleHandle, L"GETPASSWORD1", sfx.ownerWindow,
+    INT_PTR answer = DialogBoxParamW(uiState.moduleHandle, L"GETPASSWORD1", uiState.ownerWindow,
                                      PasswordDialogProc, reinterpret_cast<LPARAM>(memberName));
     if (abortPending) {
       abortPending = false;
@@ -74,7 +76,7 @@ bool PromptForPassword(const wchar_t* memberName, ProtectedText& store) {
     }
     if (answer != 1) {
       store.Clear();
-      sfx.stopRequested = true;
+      uiState.stopRequested = true;
       return false;
     }
   }

@@ -4,7 +4,10 @@
 #pragma once
 #include <windows.h>
 
-class ProtectedText;
+#include "platform/protected_text.h"
+
+// What was typed at the prompt, kept in protected form and wiped at process end.
+extern ProtectedText dialogPassword;
 
 // Fills store with the archive password, asking with the dialog (showing
 // memberName) when none is known yet. True when store then holds a password.

@@ -62,19 +62,16 @@ enum class Outcome { Extract, Skip, Ask };
 // answering it once with the script's "overwrite all" and once with "skip
 // existing" (the start dialog's observer answers from the script).
 Outcome Decide(const std::wstring& name, int mode, bool update, bool freshen) {
-  DialogObserver observer;
-  auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, testOptions, noPassword, 0});
-  ExtractionRunProbe::SetMember(*run, name, kMemberTime);
   Action answers[2];
   for (int i = 0; i < 2; ++i) {
     testOptions.overwriteMode = mode;
     testOptions.updateMode = update;
     testOptions.freshenMode = freshen;
-    sfx.script.overwriteAll = i == 0;
-    sfx.script.skipExisting = i == 1;
+    DialogObserver observer({i == 0, i == 1});
+    auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, testOptions, noPassword, 0});
+    ExtractionRunProbe::SetMember(*run, name, kMemberTime);
     answers[i] = ExtractionRunProbe::ChooseAction(*run);
   }
-  sfx.script.overwriteAll = sfx.script.skipExisting = false;
   ResetModes();
   if (answers[0] == Action::Extract && answers[1] == Action::Skip) return Outcome::Ask;
   EXPECT_EQ(answers[0], answers[1]);

@@ -167,9 +167,9 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
   RunResult result;
   LogWindow& window = TheLog();
   window.Clear();
-  sfx.progressWindow = window.parent;
-  sfx.stopRequested = false;
-  sfx.logShown = false;
+  uiState.progressWindow = window.parent;
+  uiState.stopRequested = false;
+  uiState.logShown = false;
   // The script's "keep existing files" answers the overwrite prompt without
   // a dialog; overwriteMode 1 replaces without asking.
   sfx.script.skipExisting = true;
@@ -182,7 +182,7 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
   SetCurrentDirectoryW(destination.c_str());
   {
     UnexpectedBoxWatch watch;
-    DialogObserver observer;
+    DialogObserver observer({sfx.script.overwriteAll, sfx.script.skipExisting});
     Win32FileSystem files;
     auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, options, cmdPassword, 0});
     // The run's status before it becomes an exit code: the tests read both.
@@ -199,7 +199,7 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
   }
   SetCurrentDirectoryW(saved);
   result.log = window.Text();
-  sfx.progressWindow = nullptr;
+  uiState.progressWindow = nullptr;
   return result;
 }
 

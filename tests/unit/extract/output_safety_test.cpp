@@ -61,7 +61,7 @@ TEST(ExistingFiles, FolderInTheWayIsACreateError) {
 // Cancel button does, so the stop lands in the middle of a member.
 LRESULT CALLBACK StopOnMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_APP + 1) {
-    sfx.stopRequested = true;
+    uiState.stopRequested = true;
     return 0;
   }
   return DefWindowProcW(window, message, w, l);

@@ -168,9 +168,9 @@ TEST(HtmlPane, AWindowOutlivingItsPaneDoesNotWriteIntoIt) {
 
 TEST(HtmlPane, TheLogTakesOverAtTheFirstMessage) {
   PaneDialog d(L"STARTDLG", IDC_START_TEXT);
-  sfx.progressWindow = d.dialog;
-  sfx.startPane = &d.pane;
-  sfx.logShown = false;
+  uiState.progressWindow = d.dialog;
+  uiState.startPane = &d.pane;
+  uiState.logShown = false;
   d.Show(L"<p>Testo dello script</p>");
   HWND paneWindow = d.pane.window;
   ASSERT_TRUE(IsWindow(paneWindow));
@@ -183,9 +183,9 @@ TEST(HtmlPane, TheLogTakesOverAtTheFirstMessage) {
   EXPECT_EQ(d.PlaceholderText().rfind(L"Impossibile creare a.txt", 0), 0u) << d.PlaceholderText();
   EXPECT_EQ(d.PlaceholderText().find(L"Testo"), std::wstring::npos);
 
-  sfx.progressWindow = nullptr;
-  sfx.startPane = nullptr;
-  sfx.logShown = false;
+  uiState.progressWindow = nullptr;
+  uiState.startPane = nullptr;
+  uiState.logShown = false;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class DiskFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     exitStatus.exitCode = 0;
-    loggedBefore = sfx.loggedCount;
+    loggedBefore = uiState.loggedCount;
   }
   void TearDown() override { exitStatus.exitCode = 0; }
 
@@ -89,7 +89,7 @@ TEST_F(DiskFileTest, CloseAndRemoveAndMissingFiles) {
   EXPECT_FALSE(file.OpenExisting((folder / L"missing.txt").c_str()));
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(exitStatus.exitCode, 0);
-  EXPECT_EQ(sfx.loggedCount, loggedBefore) << "a missing file is the caller's business";
+  EXPECT_EQ(uiState.loggedCount, loggedBefore) << "a missing file is the caller's business";
 
   EXPECT_FALSE(file.CreateReplacing((folder / L"no\\such\\folder.txt").c_str(), FILE_MODE_WRITE));
   EXPECT_STREQ(file.Name(), (folder / L"no\\such\\folder.txt").c_str()) << "kept for the report";
@@ -314,7 +314,7 @@ TEST_F(DiskFileTest, WriteFailureKeepsTheErrorAndThePosition) {
   EXPECT_NE(GetLastError(), 0u) << "the write's error is left for the caller";
   EXPECT_EQ(file.CurrentOffset(), 1) << "a failed block can be written again whole";
   EXPECT_EQ(exitStatus.exitCode, 0);
-  EXPECT_EQ(sfx.loggedCount, loggedBefore) << "nobody was asked or told";
+  EXPECT_EQ(uiState.loggedCount, loggedBefore) << "nobody was asked or told";
   file.Close();
   EXPECT_EQ(ReadWholeFile(path), "ro");
 }

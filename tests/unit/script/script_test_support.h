@@ -250,7 +250,7 @@ inline void ResetScriptState() {
   sfx.elevatedInstance = false;
   sfx.cmdDestPath[0] = 0;
   sfx.cmdSetupParams[0] = 0;
-  sfx.stopRequested = false;
+  uiState.stopRequested = false;
   std::memset(&sfx.handoff, 0, sizeof(sfx.handoff));
 }
 

@@ -51,7 +51,7 @@ TEST_F(TempModeTest, FirstFreeFolderGoesToThePathFieldWithoutQuestion) {
   EXPECT_FALSE(answerer.seen);
   EXPECT_EQ(dialog.PathText(), temp / L"ZeltSFX2");
   EXPECT_FALSE(Exists(temp / L"ZeltSFX2")) << "the extraction creates it";
-  EXPECT_FALSE(sfx.stopRequested);
+  EXPECT_FALSE(uiState.stopRequested);
 }
 
 TEST_F(TempModeTest, SilentSwitchAsksNothing) {
@@ -82,7 +82,7 @@ TEST_P(TempQuestionTest, NoStopsTheRun) {
   EXPECT_EQ(answerer.text, GetParam().question);
   EXPECT_EQ(answerer.caption, GetParam().caption);
   EXPECT_TRUE(sfx.script.tempDeclined);
-  EXPECT_TRUE(sfx.stopRequested);
+  EXPECT_TRUE(uiState.stopRequested);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,7 @@ TEST_F(TempModeTest, YesLetsTheRunGoOn) {
   answerer.Stop();
   ASSERT_TRUE(answerer.seen);
   EXPECT_FALSE(sfx.script.tempDeclined);
-  EXPECT_FALSE(sfx.stopRequested);
+  EXPECT_FALSE(uiState.stopRequested);
 }
 
 }  // namespace

@@ -23,13 +23,13 @@ class LogWindow {
     // As in the dialog: a regular-weight font (the system default is bold).
     SendMessageW(Log(), WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
     Child(PROGRESS_CLASSW, IDC_START_PROGRESS, 0);
-    sfx.progressWindow = sfx.ownerWindow = window;
-    sfx.logShown = false;
-    sfx.loggedCount = 0;
-    sfx.stopRequested = false;
+    uiState.progressWindow = uiState.ownerWindow = window;
+    uiState.logShown = false;
+    uiState.loggedCount = 0;
+    uiState.stopRequested = false;
   }
   ~LogWindow() {
-    sfx.progressWindow = sfx.ownerWindow = nullptr;
+    uiState.progressWindow = uiState.ownerWindow = nullptr;
     DestroyWindow(window);
     if (library != nullptr) FreeLibrary(library);
   }

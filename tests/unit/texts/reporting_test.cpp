@@ -16,8 +16,8 @@ TEST(Reporting, ErrorLinesAreBoldDarkRedAndCounted) {
   LogWindow w;
   AnnounceArchive(L"C:\\downloads\\setup.exe");
   exitStatus.OpenError(nullptr, L"dir\\file.txt");
-  EXPECT_EQ(sfx.loggedCount, 1);  // the archive line is not counted
-  EXPECT_TRUE(sfx.logShown);
+  EXPECT_EQ(uiState.loggedCount, 1);  // the archive line is not counted
+  EXPECT_TRUE(uiState.logShown);
   std::wstring text = w.LogText();
   EXPECT_EQ(text, L"Estrazione da setup.exe\r\nImpossibile aprire dir\\file.txt\r\n") << text;
 
@@ -35,13 +35,13 @@ TEST(Reporting, ErrorLinesAreBoldDarkRedAndCounted) {
 TEST(Reporting, NothingIsLoggedAfterAStop) {
   LogWindow w;
   exitStatus.CreateError(nullptr, L"a.txt");
-  sfx.stopRequested = true;
+  uiState.stopRequested = true;
   exitStatus.CreateError(nullptr, L"b.txt");
   exitStatus.Report(MessageKind::Crc, nullptr, L"c.txt");
-  EXPECT_EQ(sfx.loggedCount, 1);
+  EXPECT_EQ(uiState.loggedCount, 1);
   EXPECT_EQ(w.LogText(), L"Impossibile creare a.txt\r\n");
   EXPECT_FALSE(ShowStatus(L"x"));
-  sfx.stopRequested = false;
+  uiState.stopRequested = false;
   exitStatus.exitCode = 0;
 }
 
@@ -53,11 +53,11 @@ TEST(Reporting, EmptyTextsAreNeitherLoggedNorCounted) {
   } catch (ZELT_EXIT) {
   }
   EXPECT_EQ(exitStatus.exitCode, 2);
-  EXPECT_EQ(sfx.loggedCount, 0);
-  EXPECT_FALSE(sfx.logShown);
+  EXPECT_EQ(uiState.loggedCount, 0);
+  EXPECT_FALSE(uiState.logShown);
   exitStatus.Report(MessageKind::CountOnly);  // counts without a line
-  EXPECT_EQ(sfx.loggedCount, 1);
-  EXPECT_FALSE(sfx.logShown);
+  EXPECT_EQ(uiState.loggedCount, 1);
+  EXPECT_FALSE(uiState.logShown);
   exitStatus.exitCode = 0;
 }
 

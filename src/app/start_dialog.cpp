@@ -4,7 +4,7 @@
 // rights), then runs the extraction with the dialog kept alive by the
 // reporting pumps, and finally the setup program. The main button changes
 // meaning as the run goes: Install/Extract, then Pause/Continue, then Close.
-#include "ui/dialogs/start_dialog.h"
+#include "app/start_dialog.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -17,7 +17,7 @@
 
 #include "ui/dialogs/bitmap_scaling.h"
 #include "ui/dialogs/dialog_localization.h"
-#include "ui/dialogs/licence_dialog.h"
+#include "app/licence_dialog.h"
 #include "engine/extraction_run.h"
 #include "platform/file_operations.h"
 #include "ui/pane/html_pane.h"
@@ -55,21 +55,21 @@ void ShowDefaultHelp(HWND window) {
     AppendBounded(help, L" ", kHelpChars);
     AppendBounded(help, LoadText(number), kHelpChars);
   }
-  if (sfx.startPane != nullptr) {
-    sfx.startPane->ShowText(sfx.moduleHandle, GetDlgItem(window, IDC_START_TEXT), help);
+  if (uiState.startPane != nullptr) {
+    uiState.startPane->ShowText(uiState.moduleHandle, GetDlgItem(window, IDC_START_TEXT), help);
   }
 }
 
 // Returns false when the dialog has already been ended (licence declined).
 bool OnInitDialog(HWND window) {
-  sfx.ownerWindow = window;
-  sfx.progressWindow = window;
-  if (sfx.appIcon != nullptr) {
-    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(sfx.appIcon));
+  uiState.ownerWindow = window;
+  uiState.progressWindow = window;
+  if (uiState.appIcon != nullptr) {
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(uiState.appIcon));
   }
-  if (sfx.logoBitmap != nullptr) {
+  if (uiState.logoBitmap != nullptr) {
     SendDlgItemMessageW(window, IDC_START_LOGO, STM_SETIMAGE, IMAGE_BITMAP,
-                        reinterpret_cast<LPARAM>(sfx.logoBitmap));
+                        reinterpret_cast<LPARAM>(uiState.logoBitmap));
   }
   ScaleDialogBitmaps(window);
   SendDlgItemMessageW(window, IDC_START_TEXT, EM_EXLIMITTEXT, 0, 0x400000);
@@ -80,7 +80,7 @@ bool OnInitDialog(HWND window) {
   SetDlgItemTextW(window, IDC_START_PATH, sfx.cmdDestPath[0] != 0 ? sfx.cmdDestPath : current);
   EnablePathAutoComplete(GetDlgItem(window, IDC_START_PATH));
 
-  sfx.logShown = false;
+  uiState.logShown = false;
   sfx.scriptText = LoadSetupScript(sfx.modulePath, &sfx.scriptLength);
   RunStage(window, STAGE_PREPARE);
   if (!sfx.script.setupPresent) {
@@ -93,8 +93,8 @@ bool OnInitDialog(HWND window) {
     RunStage(window, STAGE_DIALOG_INIT);
     if (sfx.script.dialogText != nullptr) {
       scriptGaveText = true;
-      if (sfx.silentMode == 0 && sfx.startPane != nullptr) {
-        sfx.startPane->ShowText(sfx.moduleHandle, GetDlgItem(window, IDC_START_TEXT),
+      if (sfx.silentMode == 0 && uiState.startPane != nullptr) {
+        uiState.startPane->ShowText(uiState.moduleHandle, GetDlgItem(window, IDC_START_TEXT),
                                 sfx.script.dialogText);
       }
       std::free(sfx.script.dialogText);
@@ -103,8 +103,8 @@ bool OnInitDialog(HWND window) {
     if (sfx.silentMode != 1) {
       SetForegroundWindow(window);
       if (!sfx.elevatedInstance &&
-          DialogBoxParamW(sfx.moduleHandle, L"LICENSEDLG", nullptr, LicenceDialogProc, 0) == 0) {
-        sfx.stopRequested = true;
+          DialogBoxParamW(uiState.moduleHandle, L"LICENSEDLG", nullptr, LicenceDialogProc, 0) == 0) {
+        uiState.stopRequested = true;
         EndDialog(window, 1);
         return false;
       }
@@ -112,13 +112,13 @@ bool OnInitDialog(HWND window) {
     RunStage(window, STAGE_AFTER_LICENCE);
   }
 
-  if (!sfx.logShown && !scriptGaveText && sfx.silentMode == 0) ShowDefaultHelp(window);
+  if (!uiState.logShown && !scriptGaveText && sfx.silentMode == 0) ShowDefaultHelp(window);
   if (sfx.silentMode == 2) EnableWindow(GetDlgItem(window, IDC_START_PATH), FALSE);
   if (sfx.script.tempMode) {
     EnableWindow(GetDlgItem(window, IDC_START_BROWSE), FALSE);
     EnableWindow(GetDlgItem(window, IDC_START_PATH), FALSE);
   }
-  if (sfx.silentMode != 0 && !sfx.stopRequested) {
+  if (sfx.silentMode != 0 && !uiState.stopRequested) {
     // Mode 1 runs everything inside this message, before the dialog is ever shown.
     if (sfx.silentMode == 1) {
       SendMessageW(window, WM_COMMAND, IDOK, 0);
@@ -133,7 +133,7 @@ bool OnInitDialog(HWND window) {
 void TogglePause(HWND window) {
   sfx.paused = !sfx.paused;
   SetDlgItemTextW(window, IDOK, LoadText(sfx.paused ? IDS_CONTINUE : IDS_PAUSE));
-  while (sfx.paused && !sfx.stopRequested) {
+  while (sfx.paused && !uiState.stopRequested) {
     MSG msg;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
     if (!IsDialogMessageW(window, &msg)) {
@@ -185,11 +185,11 @@ void ShowAccessFailure(HWND window, const wchar_t* destination) {
   FormatText(text, kFailureChars, L"\"%s\"\n%s", destination, LoadText(IDS_FOLDER_NOT_ACCESSIBLE));
   exitStatus.Update(EXIT_WARNING);
   MessageBoxW(window, text, LoadText(IDS_ERROR), MB_ICONWARNING);
-  sfx.loggedCount++;
+  uiState.loggedCount++;
 }
 
 void ShowOutcome(HWND window) {
-  if (sfx.loggedCount > 0 && !sfx.stopRequested) {
+  if (uiState.loggedCount > 0 && !uiState.stopRequested) {
     sfx.finished = true;
     SetDlgItemTextW(window, IDOK, LoadText(IDS_CLOSE));
     unsigned summary = exitStatus.exitCode == EXIT_CREATE    ? IDS_FILES_NOT_CREATED
@@ -212,12 +212,12 @@ void OnMainButton(HWND window) {
   wchar_t destination[kPathChars];
   GetDlgItemTextW(window, IDC_START_PATH, destination, kPathChars);
   if (sfx.finished) {
-    if (sfx.fatalAbort) sfx.stopRequested = true;
+    if (sfx.fatalAbort) uiState.stopRequested = true;
     EndDialog(window, 1);
     return;
   }
   HWND log = GetDlgItem(window, IDC_START_TEXT);
-  if (sfx.loggedCount == 0) {
+  if (uiState.loggedCount == 0) {
     SendMessageW(log, EM_SETSEL, 0, -1);
     SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
   }
@@ -249,7 +249,7 @@ void OnMainButton(HWND window) {
   RunExtraction(window, sfx.modulePath);
   sfx.extractionActive = false;
   RunStage(window, STAGE_AFTER_EXTRACT);
-  if (!sfx.stopRequested && sfx.loggedCount == 0 && sfx.childProcess == nullptr) {
+  if (!uiState.stopRequested && uiState.loggedCount == 0 && sfx.childProcess == nullptr) {
     RunStage(window, STAGE_FINISH);
   }
   EnableWindow(GetDlgItem(window, IDOK), TRUE);
@@ -258,8 +258,8 @@ void OnMainButton(HWND window) {
 }
 
 void OnCancel(HWND window) {
-  sfx.stopRequested = true;
-  if (!sfx.installActive || sfx.loggedCount == 0) EndDialog(window, 0);
+  uiState.stopRequested = true;
+  if (!sfx.installActive || uiState.loggedCount == 0) EndDialog(window, 0);
 }
 
 void OnBrowse(HWND window) {
@@ -290,7 +290,7 @@ INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam) {
 
 int ExtractAndRecord() {
   try {
-    DialogObserver observer;
+    DialogObserver observer({sfx.script.overwriteAll != 0, sfx.script.skipExisting != 0});
     Win32FileSystem files;
     const RunContext context{files, observer, extractOptions, cmdPassword,
                              (GetCurrentProcessId() & 0xFFFF) | (GetTickCount() << 16)};
@@ -324,8 +324,8 @@ void AbortAfterFatalError(HWND window) {
   sfx.fatalAbort = true;
   ShowWindow(window, SW_SHOWNORMAL);
   EnableWindow(GetDlgItem(window, IDCANCEL), FALSE);
-  if ((sfx.scriptLength == 0 && !sfx.logShown) || sfx.loggedCount == 0) {
-    sfx.stopRequested = true;
+  if ((sfx.scriptLength == 0 && !uiState.logShown) || uiState.loggedCount == 0) {
+    uiState.stopRequested = true;
     EndDialog(window, 1);
   }
 }
@@ -364,7 +364,7 @@ INT_PTR CALLBACK StartDialogProc(HWND window, UINT message, WPARAM wParam, LPARA
     return HandleMessage(window, message, wParam);
   } catch (...) {
     exitStatus.MemoryError();
-    sfx.stopRequested = true;
+    uiState.stopRequested = true;
     EndDialog(window, 0);
     return TRUE;
   }

@@ -1,6 +1,6 @@
 // Licence dialog. Without a licence text it ends at once as accepted, so the
 // user sees it only when the script asks for it.
-#include "ui/dialogs/licence_dialog.h"
+#include "app/licence_dialog.h"
 
 #include <cstdlib>
 
@@ -15,12 +15,12 @@
 namespace {
 
 void OnInitDialog(HWND window) {
-  if (sfx.appIcon != nullptr) {
-    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(sfx.appIcon));
+  if (uiState.appIcon != nullptr) {
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(uiState.appIcon));
   }
-  if (sfx.logoBitmap != nullptr) {
+  if (uiState.logoBitmap != nullptr) {
     SendDlgItemMessageW(window, IDC_LICENCE_LOGO, STM_SETIMAGE, IMAGE_BITMAP,
-                        reinterpret_cast<LPARAM>(sfx.logoBitmap));
+                        reinterpret_cast<LPARAM>(uiState.logoBitmap));
   }
   ScaleDialogBitmaps(window);
   RunScriptStage(window, sfx.scriptText, STAGE_LICENCE);
@@ -29,8 +29,8 @@ void OnInitDialog(HWND window) {
     return;
   }
   SetForegroundWindow(window);
-  if (sfx.licencePane != nullptr) {
-    sfx.licencePane->ShowText(sfx.moduleHandle, GetDlgItem(window, IDC_LICENCE_TEXT),
+  if (uiState.licencePane != nullptr) {
+    uiState.licencePane->ShowText(uiState.moduleHandle, GetDlgItem(window, IDC_LICENCE_TEXT),
                               sfx.script.licenceText);
   }
   std::free(sfx.script.licenceText);
