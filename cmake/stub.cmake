@@ -13,6 +13,12 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
 # with it, mingw's GCC stores zero-initialised objects (the 64 KiB window, the
 # reader state) as data in the file instead of .bss.
 add_compile_options(-ffunction-sections)
+# The stub is linked with link-time optimisation: the layers' small
+# functions (a run's steps, the file system's wrappers) are inlined across
+# files, which keeps the layered code as small as one file would be. The
+# objects carry their ordinary code too (fat), so the test programs, which
+# link the same objects, link as before without paying for it.
+set(OSTREL_STUB_LTO $<$<NOT:$<CONFIG:Debug>>:-flto -ffat-lto-objects>)
 
 # Our own artwork, drawn by a script, never copied from anywhere.
 set(ART_DIR ${CMAKE_BINARY_DIR}/generated)
@@ -45,6 +51,7 @@ foreach(layer ${OSTREL_LAYERS})
   list(FILTER layer_sources EXCLUDE REGEX "/src/app/main\\.cpp$")
   add_library(sfx_${layer} OBJECT ${layer_sources})
   target_include_directories(sfx_${layer} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(sfx_${layer} PRIVATE "${OSTREL_STUB_LTO}")
   ostrel_warnings(sfx_${layer})
   if(below)
     target_link_libraries(sfx_${layer} PUBLIC ${below})
@@ -60,9 +67,10 @@ target_link_libraries(sfx_core PUBLIC
 
 add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp $<TARGET_OBJECTS:sfx_resources>)
 ostrel_warnings(sfx)
+target_compile_options(sfx PRIVATE "${OSTREL_STUB_LTO}")
 target_link_libraries(sfx PRIVATE sfx_core)
 target_link_options(sfx PRIVATE -municode -mwindows
-                    $<$<NOT:$<CONFIG:Debug>>:-s> -Wl,--gc-sections)
+                    $<$<NOT:$<CONFIG:Debug>>:-s> $<$<NOT:$<CONFIG:Debug>>:-flto=2> -Wl,--gc-sections)
 add_custom_command(TARGET sfx POST_BUILD
   COMMAND stat -c "stub size: %s bytes (%n)" $<TARGET_FILE:sfx>
   VERBATIM)
@@ -91,6 +99,8 @@ foreach(area_dir ${UNIT_AREAS})
   ostrel_warnings(unit_${area})
   target_include_directories(unit_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(unit_${area} PRIVATE sfx_core GTest::gtest_main)
+  # The core's objects are fat: the tests link their ordinary code.
+  target_link_options(unit_${area} PRIVATE -fno-lto)
   add_test(NAME unit.${area} COMMAND unit_${area})
   set_tests_properties(unit.${area} PROPERTIES TIMEOUT 300)
   if(DEFINED UNIT_FIXTURES_${area})

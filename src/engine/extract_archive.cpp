@@ -45,6 +45,11 @@ RunOutcome ExtractionRun::Execute() {
     result.aborted = true;
     result.status = 0;
   }
+  // After an abort: the member cut short goes, the archive is closed and the
+  // password copy wiped now, not only when the run object goes.
+  DiscardOutputFile();
+  reader.CloseArchive();
+  FreePasswordBuffer();
   result.exitCode = status.exitCode;
   return result;
 }

@@ -32,6 +32,14 @@ bool Is(const unsigned char* bytes, const unsigned char* signature) {
   return std::memcmp(bytes, signature, 4) == 0;
 }
 
+// The last component is "..": "a\b\.." names a folder on the member's own
+// way, never something the member can be written to.
+bool EndsInParentStep(const wchar_t* name) {
+  const size_t length = TextLength(name);
+  return length >= 2 && name[length - 1] == L'.' && name[length - 2] == L'.' &&
+         (length == 2 || IsPathSeparator(name[length - 3]));
+}
+
 struct DirectoryStamp {
   std::vector<wchar_t> path;  // terminated
   uint64_t modified;
@@ -300,11 +308,14 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
 
   CopyBounded(r.memberName, name, kNameChars);
   bool isDirectory = IsDirectoryEntry(r.memberName, entry.host, entry.uncompressedSize, entry.attributes);
-  // A colon beyond a drive prefix would name an alternate data stream.
-  if (TextLength(r.memberName) >= 3)
-    for (wchar_t* p = r.memberName + 2; *p; ++p)
-      if (*p == ':') *p = '_';
+  // A colon anywhere but in a drive prefix would name an alternate data
+  // stream (":x" one of the destination folder itself).
+  for (wchar_t* p = r.memberName; *p; ++p)
+    if (*p == ':' && p != r.memberName + 1) *p = '_';
   SafeRelativePart(r.memberName, r.memberName);
+  // SafeRelativePart keeps a trailing "\.." (it climbs no higher than the
+  // destination); nothing of such a name is usable, as of a bare "..".
+  if (EndsInParentStep(r.memberName)) r.memberName[0] = 0;
   if (!run.observer.MemberStarting(r.memberName)) return false;
   // The file system gives names that need it (devices, trailing dots, length)
   // their long-path form itself.
@@ -346,8 +357,8 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   if (action == Action::Skip) return true;
 
   if (entry.bits & MEMBER_ENCRYPTED) {
-    int passwordResult = run.PreparePassword();
-    if (passwordResult == PASSWORD_NOT_GIVEN) {
+    const PasswordResult passwordResult = run.PreparePassword();
+    if (passwordResult == PasswordResult::NotGiven) {
       run.status.Report(MessageKind::CountOnly);
       // An empty entry ends the run with members left unwritten: that is a
       // warning, never success. A cancelled prompt is the user's stop (255).
@@ -355,11 +366,8 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
       s.endRun = true;
       return false;
     }
-    if (passwordResult != PASSWORD_OK) {
-      if (passwordResult == PASSWORD_WRONG)
-        s.badPasswordCount += 1;
-      else
-        s.status = CombineStatus(s.status, passwordResult);
+    if (passwordResult == PasswordResult::Wrong) {
+      s.badPasswordCount += 1;
       run.status.Report(MessageKind::BadPassword);
       return true;
     }

@@ -26,11 +26,11 @@ struct Inflater;
 // Capacity of the narrow password copy; at most 127 characters are used.
 constexpr size_t kPasswordBufferBytes = 129;
 
-enum PasswordResult : int {
-  PASSWORD_OK = 0,          // the member's keys are ready; NextByte decrypts
-  PASSWORD_WRONG = 1,
-  PASSWORD_NO_MEMORY = 5,
-  PASSWORD_NOT_GIVEN = 9,   // prompt cancelled or left empty: the run ends
+// The password step's outcome for one encrypted member.
+enum class PasswordResult {
+  Ready,     // the member's keys are ready; NextByte decrypts
+  Wrong,     // the header check failed: the member is left out
+  NotGiven,  // prompt cancelled or left empty: the run ends
 };
 
 // The decoder's out-of-memory result; its other non-zero results are bad data.
@@ -126,7 +126,7 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
 
   // The password step (member_decryption.cpp).
   void StartPasswordRun();
-  int PreparePassword();
+  PasswordResult PreparePassword();
   void FreePasswordBuffer();
   int AskPassword(char* buffer, size_t size);
   void ReadEncryptionHeader(unsigned char (&header)[kEncryptionHeaderSize]);

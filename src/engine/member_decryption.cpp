@@ -91,7 +91,7 @@ int ExtractionRun::AskPassword(char* buffer, size_t size) {
   return buffer[0] != 0 ? 0 : -2;
 }
 
-int ExtractionRun::PreparePassword() {
+PasswordResult ExtractionRun::PreparePassword() {
   ZipReader& r = reader;
   unsigned char header[kEncryptionHeaderSize] = {};
   if (!r.aesMember) ReadEncryptionHeader(header);
@@ -100,12 +100,12 @@ int ExtractionRun::PreparePassword() {
     FreePasswordBuffer();
   }
   if (passwordCopyHeld) {
-    if (r.aesMember || CheckWithPassword(header)) return PASSWORD_OK;
+    if (r.aesMember || CheckWithPassword(header)) return PasswordResult::Ready;
   } else {
     std::memset(passwordCopy, 0, sizeof(passwordCopy));
     passwordCopyHeld = true;
   }
-  if (AskPassword(passwordCopy, sizeof(passwordCopy)) == -2) return PASSWORD_NOT_GIVEN;
-  if (r.aesMember || CheckWithPassword(header)) return PASSWORD_OK;
-  return PASSWORD_WRONG;
+  if (AskPassword(passwordCopy, sizeof(passwordCopy)) == -2) return PasswordResult::NotGiven;
+  if (r.aesMember || CheckWithPassword(header)) return PasswordResult::Ready;
+  return PasswordResult::Wrong;
 }

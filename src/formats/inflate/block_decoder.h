@@ -67,6 +67,21 @@ constexpr unsigned kOvershoot = 40;
 static_assert(kOvershoot <= 8 * 5 && kOvershoot >= 8, "the copy's words fit the overshoot");
 static_assert(kShadowSize + kOvershoot <= 32768, "a Deflate distance never reads a clobbered byte");
 
+// A dynamic block's tree, freed when the block ends however it ends: the
+// output callback may end the whole extraction by throwing mid-block.
+class OwnedTree {
+ public:
+  OwnedTree() = default;
+  ~OwnedTree() { Reset(); }
+  OwnedTree(const OwnedTree&) = delete;
+  OwnedTree& operator=(const OwnedTree&) = delete;
+  void Reset() {
+    FreeCodeTable(tree);
+    tree = nullptr;
+  }
+  CodeTableEntry* tree = nullptr;
+};
+
 inline uint64_t LowBits(uint64_t buffer, unsigned n) {
   return buffer & ((uint64_t{1} << n) - 1);
 }
@@ -331,11 +346,10 @@ class BlockDecoder {
     for (unsigned i = 0; i < lengthCodeCount && bitCount_ >= 0; ++i) {
       lengths[CodeLengthOrder[i]] = static_cast<uint8_t>(Take(3));
     }
-    CodeTableEntry* lengthTree = nullptr;
+    OwnedTree lengthTree;
     unsigned lengthBits = 7;
-    int built = BuildCodeTable(lengths, 19, 19, nullptr, nullptr, &lengthTree, &lengthBits);
+    int built = BuildCodeTable(lengths, 19, 19, nullptr, nullptr, &lengthTree.tree, &lengthBits);
     if (built == kCodeIncomplete || (built == kCodeComplete && lengthBits == 0)) {
-      FreeCodeTable(lengthTree);
       return kInflateBadData;
     }
     if (built != kCodeComplete) return built;
@@ -346,11 +360,10 @@ class BlockDecoder {
     const unsigned total = literalCount + distanceCount;
     unsigned previous = 0;
     for (unsigned i = 0; i < total && bitCount_ >= 0;) {
-      const CodeTableEntry* entry = Lookup(lengthTree, lengthBits);
+      const CodeTableEntry* entry = Lookup(lengthTree.tree, lengthBits);
       if (entry->op != kOpLiteral) {
         // Only the unused half of a single length-1 code gets here. Its
         // entry carries no symbol, so there is nothing to repeat or store.
-        FreeCodeTable(lengthTree);
         return kInflateBadData;
       }
       const unsigned symbol = entry->value;
@@ -372,33 +385,29 @@ class BlockDecoder {
         previous = 0;
       }
       if (repeat > total - i) {
-        FreeCodeTable(lengthTree);
         return kInflateBadData;
       }
       while (repeat-- != 0) lengths[i++] = static_cast<uint8_t>(value);
     }
-    FreeCodeTable(lengthTree);
+    lengthTree.Reset();
 
-    CodeTableEntry* literalTree = nullptr;
+    OwnedTree literalTree;
     unsigned literalBits = 9;
     built = BuildCodeTable(lengths, literalCount, 257, LengthBase[method_],
-                           LengthExtra[method_], &literalTree, &literalBits);
+                           LengthExtra[method_], &literalTree.tree, &literalBits);
     if (built == kCodeIncomplete || (built == kCodeComplete && literalBits == 0)) {
-      FreeCodeTable(literalTree);
       return kInflateBadData;
     }
     if (built != kCodeComplete) return built;
 
-    CodeTableEntry* distanceTree = nullptr;
+    OwnedTree distanceTree;
     unsigned distanceBits = 6;
     built = BuildCodeTable(lengths + literalCount, distanceCount, 0, DistanceBase,
-                           DistanceExtra[method_], &distanceTree, &distanceBits);
+                           DistanceExtra[method_], &distanceTree.tree, &distanceBits);
     if (built > kCodeIncomplete) {
-      FreeCodeTable(literalTree);
       return built;
     }
-    if (distanceTree == nullptr && literalCount > 257) {
-      FreeCodeTable(literalTree);
+    if (distanceTree.tree == nullptr && literalCount > 257) {
       return kInflateBadData;
     }
     PackedTable packedLiterals{}, packedDistances{};
@@ -410,11 +419,8 @@ class BlockDecoder {
                                          DistanceExtra[method_], kPackedDistanceRoot,
                                          state_.packedDistances);
     }
-    const int result = DecodeCodes(literalTree, literalBits, distanceTree, distanceBits,
-                                   packedLiterals, packedDistances);
-    FreeCodeTable(literalTree);
-    FreeCodeTable(distanceTree);
-    return result;
+    return DecodeCodes(literalTree.tree, literalBits, distanceTree.tree, distanceBits,
+                       packedLiterals, packedDistances);
   }
 
   // Follows a code through a tree (outside the symbol loop).
