@@ -216,7 +216,9 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
 bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
   LoopState& s = *this;
   const wchar_t* archive = ArchiveName();
-  int64_t request = r.offsetAdjustment + entry.localHeaderOffset;
+  int64_t request;
+  // A ZIP64 offset may be anything: one that overflows is out of range too.
+  if (__builtin_add_overflow(r.offsetAdjustment, entry.localHeaderOffset, &request)) request = -1;
   if (request < 0) {
     run.status.DamagedArchive(archive);
     if (s.memberNumber == 0 && r.offsetAdjustment != 0) {

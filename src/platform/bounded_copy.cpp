@@ -2,6 +2,7 @@
 // the only primitives that the path and text code use to fill a buffer, so
 // the rule "never overrun, always terminate" lives here once.
 #include "platform/paths.h"
+#include "platform/strings.h"
 #include "platform/wide_text.h"
 
 wchar_t* CopyBounded(wchar_t* dest, const wchar_t* src, size_t size) {
@@ -30,4 +31,20 @@ wchar_t* AppendBounded(wchar_t* dest, const wchar_t* src, size_t size) {
 wchar_t* AppendText(wchar_t* dest, const wchar_t* src) {
   CopyChars(dest + TextLength(dest), src, TextLength(src) + 1);
   return dest;
+}
+
+void WideFromEither(const char* narrow, const wchar_t* wide, wchar_t* dest, size_t size) {
+  if (size == 0) return;
+  if (wide == nullptr || wide[0] == 0) {
+    if (narrow != nullptr) {
+      ToWide(narrow, dest, size);
+    } else {
+      dest[0] = 0;
+    }
+  } else if (wide != dest) {
+    size_t i = 0;
+    for (; i < size && wide[i] != 0; ++i) dest[i] = wide[i];
+    if (i < size) dest[i] = 0;
+  }
+  dest[size - 1] = 0;
 }

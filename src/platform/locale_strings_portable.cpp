@@ -86,19 +86,3 @@ bool ToWide(const char* src, wchar_t* dest, size_t size) {
   dest[out] = 0;
   return true;
 }
-
-void WideFromEither(const char* narrow, const wchar_t* wide, wchar_t* dest, size_t size) {
-  if (size == 0) return;
-  if (wide == nullptr || wide[0] == 0) {
-    if (narrow != nullptr) {
-      ToWide(narrow, dest, size);
-    } else {
-      dest[0] = 0;
-    }
-  } else if (wide != dest) {
-    size_t i = 0;
-    for (; i < size && wide[i] != 0; ++i) dest[i] = wide[i];
-    if (i < size) dest[i] = 0;
-  }
-  dest[size - 1] = 0;
-}

@@ -3,6 +3,7 @@
 // spill area); before the search moves to the block in front, the first three
 // bytes of the current block are copied there, so a signature that straddles
 // two blocks is seen whole at the end of the earlier one.
+#include <cstdint>
 #include <cstring>
 
 #include "formats/zip/zip_reader.h"
@@ -116,6 +117,11 @@ int ZipReader::FindEndRecord(int64_t searchLength) {
 
   int status = ReadZip64EndRecord(searchLength + 76);
   if (status != ZR_OK) return status;
+  // ZIP64 gives both 64 bits: a central directory that would end beyond the
+  // largest file position is damage, not something to compute offsets from.
+  if (e.centralDirectorySize > static_cast<uint64_t>(INT64_MAX) ||
+      e.centralDirectoryOffset > static_cast<uint64_t>(INT64_MAX) - e.centralDirectorySize)
+    return ZR_ERR;
   r.expectedEndPosition =
       static_cast<int64_t>(e.centralDirectoryOffset + e.centralDirectorySize);
   return ZR_OK;

@@ -1,6 +1,8 @@
 // Central and local header records. A record of which only part exists
 // before the end of the data counts as cut short: its missing bytes are never
 // taken from whatever the buffer held before.
+#include <cstdint>
+
 #include "formats/zip/extra_fields.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
@@ -11,6 +13,14 @@ uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[
 uint32_t Get32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The member bytes left to read for a compressed size. A ZIP64 size may be
+// anything; one beyond the largest file position runs to the archive's end,
+// as any size too large does, and the count stays far from overflowing.
+int64_t RemainingFor(uint64_t compressedSize) {
+  return compressedSize > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX
+                                                           : static_cast<int64_t>(compressedSize);
 }
 
 }  // namespace
@@ -65,7 +75,7 @@ int ZipReader::ReadLocalHeader() {
     l.compressedSize = static_cast<uint64_t>(r.currentEntry->compressedSize);
     l.uncompressedSize = static_cast<uint64_t>(r.currentEntry->uncompressedSize);
   }
-  r.memberRemaining = static_cast<int64_t>(l.compressedSize);
+  r.memberRemaining = RemainingFor(l.compressedSize);
   r.memberSize = l.uncompressedSize;
   return ZR_OK;
 }
@@ -101,7 +111,7 @@ void ZipReader::ApplyLocalZip64(ExtraView extra) {
   }
   if (v.compressedSize != l.compressedSize) {
     l.compressedSize = v.compressedSize;
-    r.memberRemaining = static_cast<int64_t>(v.compressedSize);
+    r.memberRemaining = RemainingFor(v.compressedSize);
   }
 }
 

@@ -18,7 +18,6 @@
 constexpr int kBlockSize = 8192;       // bytes of the archive held at a time
 constexpr int kBlockBufferSize = 8196; // the block and its spill area
 constexpr int kNameChars = 2048;       // member names, terminator included
-constexpr uint32_t kOutputWindowSize = 65536;
 
 // The end-of-central-directory values, after any ZIP64 replacement.
 struct EndRecord {
