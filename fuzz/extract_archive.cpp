@@ -173,7 +173,7 @@ class FuzzObserver final : public ExtractionObserver {
   int retries = 0;
 };
 
-bool IsExitCode(int code) {
+bool IsExitCode(ExitCode code) {
   switch (code) {
     case EXIT_OK:
     case EXIT_WARNING:

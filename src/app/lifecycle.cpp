@@ -138,11 +138,11 @@ int RunProgram() {
     sfx.scriptText = nullptr;
   }
   if (uiState.logoBitmap != nullptr) DeleteObject(uiState.logoBitmap);
-  if (exitStatus.exitCode == 0 && uiState.stopRequested) exitStatus.Update(EXIT_USER_BREAK);
+  if (exitStatus.exitCode == EXIT_OK && uiState.stopRequested) exitStatus.Update(EXIT_USER_BREAK);
   uiState.stopRequested = true;  // nothing more is logged
   if (sfx.childProcess != nullptr) WaitForChildProcess();
   if (sfx.script.exitDelayMs != 0) Sleep(sfx.script.exitDelayMs);
   OleUninitialize();
   return sfx.script.setupExitCode != 0 ? static_cast<int>(sfx.script.setupExitCode)
-                                        : exitStatus.exitCode;
+                                        : static_cast<int>(exitStatus.exitCode);
 }

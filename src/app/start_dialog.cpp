@@ -288,7 +288,7 @@ INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam) {
 
 }  // namespace
 
-int ExtractAndRecord() {
+void ExtractAndRecord() {
   try {
     DialogObserver observer({sfx.script.overwriteAll != 0, sfx.script.skipExisting != 0});
     Win32FileSystem files;
@@ -297,11 +297,9 @@ int ExtractAndRecord() {
     // Large buffers: the run lives on the heap, not on the dialog's stack.
     auto run = std::make_unique<ExtractionRun>(context);
     const RunOutcome result = run->Execute();
-    if (result.exitCode != 0) exitStatus.Update(result.exitCode);
-    return result.aborted ? 0 : result.status;
+    if (result.exitCode != EXIT_OK) exitStatus.Update(result.exitCode);
   } catch (const std::bad_alloc&) {
     exitStatus.MemoryError();
-    return 8;
   }
 }
 

@@ -6,9 +6,9 @@
 INT_PTR CALLBACK StartDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Prepares the extraction options and runs ExtractAndRecord; catches what escapes.
 void RunExtraction(HWND window, const wchar_t* archivePath);
-// Clears the reader state, runs the extraction driver and records the exit
-// code of its status. Returns the driver status.
-int ExtractAndRecord();
+// Runs one extraction of the prepared options with the Win32 file system and
+// the start dialog as its observer, and records its exit code in exitStatus.
+void ExtractAndRecord();
 // The ending after an exception escaped the extraction.
 void AbortAfterFatalError(HWND window);
 // Folder picker; true when a folder was chosen (path: 2048 characters).

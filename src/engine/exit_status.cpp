@@ -3,19 +3,19 @@
 // lets the run go on or aborts it with ZELT_EXIT.
 #include "engine/exit_status.h"
 
-void ExitStatus::Update(int code) {
+void ExitStatus::Update(ExitCode code) {
   if (code == EXIT_WARNING || code == EXIT_USER_BREAK) {
-    if (exitCode == 0) exitCode = code;
+    if (exitCode == EXIT_OK) exitCode = code;
   } else if (code == EXIT_FATAL) {
-    if (exitCode == 0 || exitCode == EXIT_WARNING) exitCode = code;
+    if (exitCode == EXIT_OK || exitCode == EXIT_WARNING) exitCode = code;
   } else {
     exitCode = code;
   }
 }
 
-void ExitStatus::Abort(int code) {
+void ExitStatus::Abort(ExitCode code) {
   Update(code);
-  throw static_cast<ZELT_EXIT>(code);
+  throw static_cast<ZELT_EXIT>(static_cast<int>(code));
 }
 
 void ExitStatus::Report(MessageKind kind, const wchar_t* text1, const wchar_t* text2,
@@ -30,7 +30,7 @@ void ExitStatus::MemoryError() {
 
 void ExitStatus::MemoryErrorAbort() {
   MemoryError();
-  throw static_cast<ZELT_EXIT>(EXIT_MEMORY);
+  throw static_cast<ZELT_EXIT>(static_cast<int>(EXIT_MEMORY));
 }
 
 void ExitStatus::CloseErrorAbort(const wchar_t* file) {
@@ -76,5 +76,5 @@ void ExitStatus::UnknownMethod(const wchar_t* archive, const wchar_t* file) {
 void ExitStatus::WriteErrorAbort(const wchar_t* archive, const wchar_t* file) {
   Report(MessageKind::Write, archive, file);
   exitCode = EXIT_WRITE;
-  throw static_cast<ZELT_EXIT>(EXIT_WRITE);
+  throw static_cast<ZELT_EXIT>(static_cast<int>(EXIT_WRITE));
 }

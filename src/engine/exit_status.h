@@ -10,22 +10,34 @@
 
 #include "formats/texts/message_kinds.h"
 
-// The exception thrown to abort a run; its value is the exit code.
-enum ZELT_EXIT : int {};
-
 // Exit codes the program records.
-enum : int {
-  EXIT_OK = 0,
-  EXIT_WARNING = 1,
-  EXIT_FATAL = 2,
-  EXIT_DAMAGED = 3,
-  EXIT_WRITE = 5,
-  EXIT_OPEN = 6,
-  EXIT_DRIVER10 = 7,
-  EXIT_MEMORY = 8,
-  EXIT_CREATE = 9,
-  EXIT_USER_BREAK = 255,
+enum class ExitCode : int {
+  Ok = 0,
+  Warning = 1,
+  Fatal = 2,
+  Damaged = 3,
+  Write = 5,
+  Open = 6,
+  Driver10 = 7,
+  Memory = 8,
+  Create = 9,
+  UserBreak = 255,
 };
+
+// The names the program has always used for them.
+inline constexpr ExitCode EXIT_OK = ExitCode::Ok;
+inline constexpr ExitCode EXIT_WARNING = ExitCode::Warning;
+inline constexpr ExitCode EXIT_FATAL = ExitCode::Fatal;
+inline constexpr ExitCode EXIT_DAMAGED = ExitCode::Damaged;
+inline constexpr ExitCode EXIT_WRITE = ExitCode::Write;
+inline constexpr ExitCode EXIT_OPEN = ExitCode::Open;
+inline constexpr ExitCode EXIT_DRIVER10 = ExitCode::Driver10;
+inline constexpr ExitCode EXIT_MEMORY = ExitCode::Memory;
+inline constexpr ExitCode EXIT_CREATE = ExitCode::Create;
+inline constexpr ExitCode EXIT_USER_BREAK = ExitCode::UserBreak;
+
+// The exception thrown to abort a run; it carries the exit code.
+enum class ZELT_EXIT : int {};
 
 // Where reported messages go: a kind and up to three texts (text1 the archive
 // or subject, text2 a file name, text3 a second name).
@@ -42,14 +54,14 @@ class ExitStatus {
  public:
   explicit ExitStatus(MessageSink* messages = nullptr) : sink(messages) {}
 
-  int exitCode = 0;
+  ExitCode exitCode = EXIT_OK;
   MessageSink* sink;  // null: messages are dropped, the code still moves
 
   // Records code under the precedence rules: 1 and 255 only over 0, 2 only
   // over 0 and 1, anything else unconditionally.
-  void Update(int code);
+  void Update(ExitCode code);
   // Update, then throw ZELT_EXIT carrying code.
-  [[noreturn]] void Abort(int code);
+  [[noreturn]] void Abort(ExitCode code);
 
   void Report(MessageKind kind, const wchar_t* text1 = nullptr, const wchar_t* text2 = nullptr,
               const wchar_t* text3 = nullptr);
@@ -67,5 +79,9 @@ class ExitStatus {
   [[noreturn]] void WriteErrorAbort(const wchar_t* archive, const wchar_t* file);
 };
 
-// Extraction driver status to exit code; 0 means nothing is to be recorded.
-int MapStatusToExitCode(int status);
+// The exit code a ZELT_EXIT carries.
+inline ExitCode CodeOf(ZELT_EXIT abort) { return static_cast<ExitCode>(static_cast<int>(abort)); }
+
+// Extraction driver status (its number) to exit code; EXIT_OK means nothing
+// is to be recorded.
+ExitCode MapStatusToExitCode(int status);

@@ -33,17 +33,17 @@ RunOutcome ExtractionRun::Execute() {
     result.status = ExtractArchive();
     if (observer.StopRequested()) {
       status.Update(EXIT_USER_BREAK);
-    } else if (int code = MapStatusToExitCode(result.status); code != 0) {
+    } else if (ExitCode code = MapStatusToExitCode(static_cast<int>(result.status)); code != EXIT_OK) {
       status.Update(code);
     }
   } catch (ZELT_EXIT) {
     // The operation that threw has recorded its code and message.
     result.aborted = true;
-    result.status = 0;
+    result.status = ZR_OK;
   } catch (const std::bad_alloc&) {
     status.MemoryError();
     result.aborted = true;
-    result.status = 0;
+    result.status = ZR_OK;
   }
   // After an abort: the member cut short goes, the archive is closed and the
   // password copy wiped now, not only when the run object goes.
@@ -63,22 +63,22 @@ void ExtractionRun::ArchiveUnreadable(MessageKind kind, const wchar_t* path) {
 
 void ExtractionRun::VolumeOpened(const wchar_t* path) { observer.ArchiveOpened(path); }
 
-int ExtractionRun::ExtractArchive() {
+ZipStatus ExtractionRun::ExtractArchive() {
   ResetInflater(*inflater);
-  int result = ProcessArchive();
+  ZipStatus result = ProcessArchive();
   reader.CloseArchive();
   DiscardOutputFile();
   FreePasswordBuffer();
   ReleaseFixedTables(*inflater);
-  return result == ZR_ISDIR || result <= 0 ? 0 : result;
+  return result == ZR_ISDIR || result <= ZR_OK ? ZR_OK : result;
 }
 
-int ExtractionRun::ProcessArchive() {
+ZipStatus ExtractionRun::ProcessArchive() {
   ZipReader& r = reader;
   const wchar_t* archive = r.archivePath;
   r.progressTotal += r.SumVolumeSizes(archive);
   r.volumeBase = 0;
-  int result = r.LocateArchive();
+  ZipStatus result = r.LocateArchive();
   if (result == ZR_NOZIP) status.OpenError(archive, archive);
   if (result == ZR_ERR || result == ZR_BADERR) status.DamagedArchive(archive);
   if (result != ZR_OK) {

@@ -75,7 +75,7 @@ struct ExtractionRun::MemberLoop {
   explicit MemberLoop(ExtractionRun& owner) : run(owner), r(owner.reader) {}
   ExtractionRun& run;
   ZipReader& r;
-  int status = ZR_OK;
+  ZipStatus status = ZR_OK;
   unsigned unsupportedCount = 0;
   unsigned badPasswordCount = 0;
   unsigned refusedCipherCount = 0;  // members left out for a cipher this program lacks
@@ -90,19 +90,19 @@ struct ExtractionRun::MemberLoop {
   char unicodePath[kUnicodePathBytes];
 
   const wchar_t* ArchiveName() const { return r.archivePath; }
-  bool FieldFailed(int result);
+  bool FieldFailed(ZipStatus result);
   void ReplaceNameFromUnicodePath(ExtraView extra);
   void ReadBatch(MemberBatch& batch);
   bool FindLocalHeader(const MemberEntry& entry);
   bool ProcessMember(MemberEntry& entry, const wchar_t* name);
-  int FinalStatus();
+  ZipStatus FinalStatus();
 };
 
 
 
 // A field result: combined into the status; above a warning the header is
 // reported as damaged and true is returned (the caller gives the header up).
-bool ExtractionRun::MemberLoop::FieldFailed(int result) {
+bool ExtractionRun::MemberLoop::FieldFailed(ZipStatus result) {
   LoopState& s = *this;
   if (result == ZR_OK) return false;
   s.status = CombineStatus(s.status, result);
@@ -148,7 +148,7 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
       s.finished = true;
       return;
     }
-    int result = r.ReadCentralHeader();
+    ZipStatus result = r.ReadCentralHeader();
     if (result != ZR_OK) {
       s.status = CombineStatus(s.status, result);
       s.finished = true;
@@ -289,7 +289,7 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   if (r.multiVolume && entry.diskStart != r.currentVolume) r.OpenVolume(entry.diskStart, false);
   if (!FindLocalHeader(entry)) return true;
 
-  int result = r.ReadLocalHeader();
+  ZipStatus result = r.ReadLocalHeader();
   if (result != ZR_OK) {
     run.status.DamagedArchive(archive);
     s.status = CombineStatus(s.status, result);
@@ -379,7 +379,7 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   return true;
 }
 
-int ExtractionRun::MemberLoop::FinalStatus() {
+ZipStatus ExtractionRun::MemberLoop::FinalStatus() {
   const LoopState& s = *this;
   unsigned processed = static_cast<unsigned>(s.memberNumber + 1);
   if (processed == s.badPasswordCount)
@@ -395,7 +395,7 @@ int ExtractionRun::MemberLoop::FinalStatus() {
   return s.status;
 }
 
-int ExtractionRun::ExtractMembers() {
+ZipStatus ExtractionRun::ExtractMembers() {
   ZipReader& r = reader;
   MemberLoop s(*this);
   MemberBatch batch;

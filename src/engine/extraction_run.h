@@ -18,6 +18,7 @@
 #include "engine/extraction_observer.h"
 #include "formats/crypt/traditional_cipher.h"
 #include "formats/zip/zip_reader.h"
+#include "formats/zip/zip_status.h"
 #include "platform/file_system.h"
 #include "platform/protected_text.h"
 
@@ -52,8 +53,8 @@ struct RunContext {
 
 // The outcome of Execute.
 struct RunOutcome {
-  int status = 0;    // the run's ZR_ status (0 also after an abort)
-  int exitCode = 0;  // the exit code the run recorded
+  ZipStatus status = ZR_OK;  // the run's status (ZR_OK also after an abort)
+  ExitCode exitCode = EXIT_OK;  // the exit code the run recorded
   bool aborted = false;
 };
 
@@ -70,7 +71,7 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
 
   // The run as the start dialog drives it, without the catch (for tests):
   // the final status (ZR_ codes); 0 also for an archive name that names a folder.
-  int ExtractArchive();
+  ZipStatus ExtractArchive();
 
   // --- Pieces with their own tests ---
   // The pure overwrite decision: comparison result and modes in, action out
@@ -103,11 +104,11 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // BlockDecryptor: every block the input loads for an encrypted member.
   void DecryptBlock(unsigned char* bytes, int64_t count) override;
 
-  int ProcessArchive();
-  int ExtractMembers();
+  ZipStatus ProcessArchive();
+  ZipStatus ExtractMembers();
 
   // The member being written (output_files.cpp).
-  int ExtractMember();
+  ZipStatus ExtractMember();
   void FlushOutput(const unsigned char* bytes, unsigned count);
   void CopyStored();
   int InflateMember(bool isDeflate64);

@@ -155,7 +155,7 @@ bool ExtractionRun::CloseOutputFile(bool keep) {
   return true;
 }
 
-int ExtractionRun::ExtractMember() {
+ZipStatus ExtractionRun::ExtractMember() {
   ZipReader& r = reader;
   const wchar_t* archive = r.archivePath;
   runningCrc = 0xFFFFFFFFu;
@@ -178,7 +178,7 @@ int ExtractionRun::ExtractMember() {
   }
   r.ClampToMember();
 
-  int result;
+  ZipStatus result;
   switch (r.local.method) {
     case 0:
       CopyStored();

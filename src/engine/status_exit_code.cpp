@@ -1,7 +1,7 @@
 // The extraction driver's final status as a process exit code.
 #include "engine/exit_status.h"
 
-int MapStatusToExitCode(int status) {
+ExitCode MapStatusToExitCode(int status) {
   switch (status) {
     case 0: return EXIT_OK;                         // ZR_OK: nothing to record
     case 1: return EXIT_WARNING;                    // ZR_WARN

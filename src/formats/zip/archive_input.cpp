@@ -32,7 +32,7 @@ int64_t ZipReader::CurrentArchiveOffset() const {
   return r.blockStart + (r.readPointer - r.blockBuffer) - r.offsetAdjustment;
 }
 
-int ZipReader::SeekToOffset(int64_t offset) {
+ZipStatus ZipReader::SeekToOffset(int64_t offset) {
   ZipReader& r = *this;
   int64_t request = offset + r.offsetAdjustment;
   if (request < 0) return ZR_BADERR;
@@ -134,7 +134,7 @@ void ZipReader::ReleaseMemberClamp() {
   }
 }
 
-int ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
+ZipStatus ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
   ZipReader& r = *this;
   if (length == 0) return ZR_OK;
   if (kind == FIELD_SKIP) {
@@ -143,7 +143,7 @@ int ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int h
   }
   if (kind == FIELD_NAME) {
     int rest = 0;
-    int result = ZR_OK;
+    ZipStatus result = ZR_OK;
     int want = length;
     if (length >= kNameChars) {
       rest = length - (kNameChars - 1);

@@ -45,7 +45,7 @@ int ZipReader::OpenArchiveFile() {
   return 1;
 }
 
-int ZipReader::FindEndRecord(int64_t searchLength) {
+ZipStatus ZipReader::FindEndRecord(int64_t searchLength) {
   ZipReader& r = *this;
   unsigned char* buf = r.blockBuffer;
   const int64_t length = r.archiveLength;
@@ -115,7 +115,7 @@ int ZipReader::FindEndRecord(int64_t searchLength) {
   e.centralDirectoryOffset = Get32(record + 16);
   e.commentLength = Get16(record + 20);
 
-  int status = ReadZip64EndRecord(searchLength + 76);
+  ZipStatus status = ReadZip64EndRecord(searchLength + 76);
   if (status != ZR_OK) return status;
   // ZIP64 gives both 64 bits: a central directory that would end beyond the
   // largest file position is damage, not something to compute offsets from.
@@ -179,7 +179,7 @@ int ZipReader::FindSignatureBackward(int64_t searchLength, const unsigned char* 
   return 0;
 }
 
-int ZipReader::ReadZip64EndRecord(int64_t searchLength) {
+ZipStatus ZipReader::ReadZip64EndRecord(int64_t searchLength) {
   ZipReader& r = *this;
   if (FindSignatureBackward(searchLength, kZip64EndSignature, kZip64RecordSize) != 0) return ZR_OK;
   int64_t position = r.blockStart + (r.readPointer - r.blockBuffer);
@@ -211,7 +211,7 @@ int ZipReader::ReadZip64EndRecord(int64_t searchLength) {
   return ZR_OK;
 }
 
-int ZipReader::LocateArchive() {
+ZipStatus ZipReader::LocateArchive() {
   ZipReader& r = *this;
   FileFacts found;
   if (!files.Lookup(archivePath, found)) return ZR_NOZIP;
@@ -234,7 +234,7 @@ int ZipReader::LocateArchive() {
 
   const EndRecord& e = r.end;
   r.offsetAdjustment = r.endRecordPosition - r.expectedEndPosition;
-  int status = ZR_OK;
+  ZipStatus status = ZR_OK;
   if (r.offsetAdjustment < 0) {
     status = ZR_ERR;
   } else if (r.offsetAdjustment > 0 && e.centralDirectoryOffset == 0 &&
@@ -246,7 +246,7 @@ int ZipReader::LocateArchive() {
   if (r.expectedEndPosition == 0 && e.centralDirectorySize == 0) return status;
 
   unsigned char signature[4];
-  int seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
+  ZipStatus seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
   if (seek == ZR_BADERR) {
     CloseArchive();
     return ZR_BADERR;

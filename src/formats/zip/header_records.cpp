@@ -25,7 +25,7 @@ int64_t RemainingFor(uint64_t compressedSize) {
 
 }  // namespace
 
-int ZipReader::ReadCentralHeader() {
+ZipStatus ZipReader::ReadCentralHeader() {
   ZipReader& r = *this;
   unsigned char b[42];
   if (ReadBytes(b, 42) < 42) return ZR_EOF;
@@ -56,7 +56,7 @@ int ZipReader::ReadCentralHeader() {
   return ZR_OK;
 }
 
-int ZipReader::ReadLocalHeader() {
+ZipStatus ZipReader::ReadLocalHeader() {
   ZipReader& r = *this;
   unsigned char b[26];
   if (ReadBytes(b, 26) < 26) return ZR_EOF;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "formats/texts/message_kinds.h"
+#include "formats/zip/zip_status.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
@@ -171,14 +172,14 @@ class ZipReader {
 
   // --- Finding the archive (end_records.cpp) ---
   // On ZR_OK the archive is open and the input sits on the first central header.
-  int LocateArchive();
+  ZipStatus LocateArchive();
   // Opens archivePath read-only. 0 on success; 1 after reporting "cannot open".
   int OpenArchiveFile();
   void CloseArchive() { archiveFile.reset(); }
-  int FindEndRecord(int64_t searchLength);
+  ZipStatus FindEndRecord(int64_t searchLength);
   // 0 found (the input sits on it), 2 not found.
   int FindSignatureBackward(int64_t searchLength, const unsigned char* signature, int recordLength);
-  int ReadZip64EndRecord(int64_t searchLength);
+  ZipStatus ReadZip64EndRecord(int64_t searchLength);
 
   // --- Split archives (volumes.cpp) ---
   // Switches the archive file to volume n (the last one is named .zip/.zipx).
@@ -193,7 +194,7 @@ class ZipReader {
   // --- The buffered input (archive_input.cpp) ---
   // Positions the input on an archive offset (the offset adjustment is added).
   // ZR_OK, ZR_BADERR for a position before the file, ZR_EOF when nothing is there.
-  int SeekToOffset(int64_t offset);
+  ZipStatus SeekToOffset(int64_t offset);
   // Copies count bytes, refilling (across volumes) as needed; returns the bytes
   // copied, fewer than count when the data ends.
   int32_t ReadBytes(void* destination, int32_t count);
@@ -205,7 +206,7 @@ class ZipReader {
   void ReleaseMemberClamp();
   // Reads a name (FIELD_NAME), an extra field (FIELD_EXTRA) or skips a field.
   // flags: the header's flag word (a UTF-8 guess may set 0x800), host for the guess.
-  int ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host);
+  ZipStatus ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host);
   // 0..255, or -1 at the member's end.
   int NextByte() {
     if (--available >= 0) return *readPointer++;
@@ -221,11 +222,11 @@ class ZipReader {
 
   // --- Records (header_records.cpp, member_names.cpp) ---
   // Reads the 42 bytes after a central signature into central. ZR_OK or ZR_EOF.
-  int ReadCentralHeader();
+  ZipStatus ReadCentralHeader();
   // Reads the 26 bytes after a local signature into local and sets the
   // member's remaining compressed bytes and size (from the central values when
   // the local header defers them to a data descriptor). ZR_OK or ZR_EOF.
-  int ReadLocalHeader();
+  ZipStatus ReadLocalHeader();
   ExtraView CurrentExtra(unsigned headerExtraLength) const;
   // The 0x0001 block applied to the central header (and the current entry's disk).
   void ApplyCentralZip64(ExtraView extra);

@@ -3,21 +3,37 @@
 // wins, so the numeric order is part of the meaning.
 #pragma once
 
-enum ZipStatus : int {
-  ZR_OK = 0,             // success
-  ZR_WARN = 1,           // something skipped or slightly damaged; the run went on
-  ZR_ERR = 2,            // error in the archive or a member; that member is lost
-  ZR_BADERR = 3,         // a header or an offset cannot be used
-  ZR_MEM = 4,            // the input buffer cannot be allocated
-  ZR_MEM_PASSWORD = 5,   // no memory for the password copy
-  ZR_MEM_INFLATE = 6,    // the decoder ran out of memory
-  ZR_NOZIP = 9,          // the archive file is missing or cannot be opened
-  ZR_NOMATCH = 11,       // no member was selected
-  ZR_EOF = 51,           // the archive data ended inside a record
-  ZR_CREATE = 52,        // an output file could not be created
-  ZR_ISDIR = 76,         // the archive name names a directory
-  ZR_UNSUPPORTED = 81,   // members skipped for an unknown method, version or cipher
-  ZR_BADPASSWORD = 82,   // every selected member failed the password check
+enum class ZipStatus : int {
+  Ok = 0,            // success
+  Warn = 1,          // something skipped or slightly damaged; the run went on
+  Err = 2,           // error in the archive or a member; that member is lost
+  BadErr = 3,        // a header or an offset cannot be used
+  Mem = 4,           // the input buffer cannot be allocated
+  MemPassword = 5,   // no memory for the password copy
+  MemInflate = 6,    // the decoder ran out of memory
+  NoZip = 9,         // the archive file is missing or cannot be opened
+  NoMatch = 11,      // no member was selected
+  Eof = 51,          // the archive data ended inside a record
+  Create = 52,       // an output file could not be created
+  IsDir = 76,        // the archive name names a directory
+  Unsupported = 81,  // members skipped for an unknown method, version or cipher
+  BadPassword = 82,  // every selected member failed the password check
 };
 
-inline int CombineStatus(int a, int b) { return a > b ? a : b; }
+// The names the program has always used for them.
+inline constexpr ZipStatus ZR_OK = ZipStatus::Ok;
+inline constexpr ZipStatus ZR_WARN = ZipStatus::Warn;
+inline constexpr ZipStatus ZR_ERR = ZipStatus::Err;
+inline constexpr ZipStatus ZR_BADERR = ZipStatus::BadErr;
+inline constexpr ZipStatus ZR_MEM = ZipStatus::Mem;
+inline constexpr ZipStatus ZR_MEM_PASSWORD = ZipStatus::MemPassword;
+inline constexpr ZipStatus ZR_MEM_INFLATE = ZipStatus::MemInflate;
+inline constexpr ZipStatus ZR_NOZIP = ZipStatus::NoZip;
+inline constexpr ZipStatus ZR_NOMATCH = ZipStatus::NoMatch;
+inline constexpr ZipStatus ZR_EOF = ZipStatus::Eof;
+inline constexpr ZipStatus ZR_CREATE = ZipStatus::Create;
+inline constexpr ZipStatus ZR_ISDIR = ZipStatus::IsDir;
+inline constexpr ZipStatus ZR_UNSUPPORTED = ZipStatus::Unsupported;
+inline constexpr ZipStatus ZR_BADPASSWORD = ZipStatus::BadPassword;
+
+inline constexpr ZipStatus CombineStatus(ZipStatus a, ZipStatus b) { return a > b ? a : b; }

@@ -37,8 +37,8 @@ TEST(EncryptedMembers, PasswordDecidesWhatComesOut) {
     const char* what;
     const wchar_t* stored;    // in the password store beforehand
     const wchar_t* answered;  // the observer's answer when asked
-    int status;
-    int exitCode;
+    ZipStatus status;
+    ExitCode exitCode;
     int questions;
     size_t badPassword;  // BadPassword lines
     bool files;
@@ -91,7 +91,7 @@ TEST(EncryptedMembers, PasswordDecidesWhatComesOut) {
 // methods and ciphers; the files listed must come out.
 
 struct Expected {
-  int status;
+  ZipStatus status;
   std::vector<std::u16string> present;
   const wchar_t* password = nullptr;
 };

@@ -180,7 +180,7 @@ TEST(OverwriteAnswers, DecideEachExistingFile) {
     const char* outcome;  // per member a, b, c, d: 'n' new, 'o' old, '-' missing
     size_t questions;
     int modeAfter;
-    int exitCode;
+    ExitCode exitCode;
   };
   // a, b and c exist; d does not, so only the first three can be asked about.
   const Case cases[] = {
@@ -300,7 +300,7 @@ TEST(HostileZip64Values, EndAsDamageOrAreIgnored) {
   struct Case {
     const char* what;
     Bytes archive;
-    int status;
+    ZipStatus status;
     bool extracted;
   };
   auto member = [&](bool deflate) {

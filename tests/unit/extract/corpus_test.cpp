@@ -12,7 +12,7 @@ namespace {
 
 struct CorpusCase {
   const wchar_t* archive;
-  int status;
+  ZipStatus status;
   Names present;  // regular files that must come out
   Names absent;
   const wchar_t* password = nullptr;  // given as the command line's -p would

@@ -9,7 +9,7 @@ namespace {
 
 struct DamageCase {
   const wchar_t* archive;
-  int status;
+  ZipStatus status;
   Names present;
   Names absent;
   const wchar_t* logged;  // a piece of the log, or null for an empty log
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ArchiveName, NamingAFolderEndsTheRunQuietly) {
   fs::path out = FreshFolder(L"isdir");
   RunResult run = RunExtraction(FixtureRoot() / L"ref", out);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, ZR_OK);
   EXPECT_EQ(run.log, L"");
 }
 

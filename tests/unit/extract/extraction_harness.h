@@ -148,7 +148,7 @@ class UnexpectedBoxWatch {
 };
 
 struct RunResult {
-  int status = -1;
+  ZipStatus status = ZR_OK;
   int exitCode = 0;     // what the run's exit status recorded
   bool aborted = false; // ZELT_EXIT came out
   std::wstring log;
@@ -190,9 +190,9 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
       result.status = run->ExtractArchive();
     } catch (ZELT_EXIT code) {
       result.aborted = true;
-      result.exitCode = code;
+      result.exitCode = static_cast<int>(CodeOf(code));
     }
-    if (!result.aborted) result.exitCode = run->status.exitCode;
+    if (!result.aborted) result.exitCode = static_cast<int>(run->status.exitCode);
     std::wstring boxes = watch.Seen();
     if (!boxes.empty())
       ADD_FAILURE() << Utf8(archive.filename().wstring()) << " asked: " << Utf8(boxes);

@@ -71,7 +71,7 @@ std::set<std::string> ContentsBelow(const fs::path& root) {
   return contents;
 }
 
-bool IsKnownStatus(int status) {
+bool IsKnownStatus(ZipStatus status) {
   switch (status) {
     case ZR_OK: case ZR_WARN: case ZR_ERR: case ZR_BADERR: case ZR_MEM: case ZR_MEM_PASSWORD:
     case ZR_MEM_INFLATE: case ZR_NOZIP: case ZR_NOMATCH: case ZR_EOF: case ZR_CREATE:
@@ -113,10 +113,10 @@ TEST_P(MutatedArchive, EndsCleanlyWhateverTheDamage) {
     fs::create_directories(out);
 
     RunResult run = RunExtraction(archive, out);
-    seen[run.aborted ? -1 : run.status] += 1;
+    seen[run.aborted ? -1 : static_cast<int>(run.status)] += 1;
     SCOPED_TRACE("mutant " + std::to_string(n));
     if (!run.aborted) {
-      EXPECT_TRUE(IsKnownStatus(run.status)) << run.status;
+      EXPECT_TRUE(IsKnownStatus(run.status)) << static_cast<int>(run.status);
     }
     // Nothing but the archive and the destination beside each other.
     for (auto& entry : fs::directory_iterator(area))

@@ -20,10 +20,10 @@ namespace {
 class DiskFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    exitStatus.exitCode = 0;
+    exitStatus.exitCode = EXIT_OK;
     loggedBefore = uiState.loggedCount;
   }
-  void TearDown() override { exitStatus.exitCode = 0; }
+  void TearDown() override { exitStatus.exitCode = EXIT_OK; }
 
   // The exit code a ZELT_EXIT carried, or -1 when nothing was thrown.
   template <typename F>
@@ -31,7 +31,7 @@ class DiskFileTest : public ::testing::Test {
     try {
       f();
     } catch (ZELT_EXIT code) {
-      return code;
+      return static_cast<int>(code);
     }
     return -1;
   }
@@ -88,12 +88,12 @@ TEST_F(DiskFileTest, CloseAndRemoveAndMissingFiles) {
 
   EXPECT_FALSE(file.OpenExisting((folder / L"missing.txt").c_str()));
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(exitStatus.exitCode, 0);
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
   EXPECT_EQ(uiState.loggedCount, loggedBefore) << "a missing file is the caller's business";
 
   EXPECT_FALSE(file.CreateReplacing((folder / L"no\\such\\folder.txt").c_str(), FILE_MODE_WRITE));
   EXPECT_STREQ(file.Name(), (folder / L"no\\such\\folder.txt").c_str()) << "kept for the report";
-  EXPECT_EQ(exitStatus.exitCode, 0);
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
 }
 
 TEST_F(DiskFileTest, PositionsAndLength) {
@@ -127,7 +127,7 @@ TEST_F(DiskFileTest, PositionsAndLength) {
   EXPECT_FALSE(file.RawSeek(-101, SEEK_FROM_END));
   EXPECT_FALSE(file.SeekTo(-1, SEEK_FROM_START));
   EXPECT_EQ(file.CurrentOffset(), 100);
-  EXPECT_EQ(exitStatus.exitCode, 0);
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
 }
 
 TEST_F(DiskFileTest, ClosedObject) {
@@ -138,7 +138,7 @@ TEST_F(DiskFileTest, ClosedObject) {
   EXPECT_EQ(file.CurrentOffset(), -1);
   EXPECT_FALSE(file.SeekTo(0, SEEK_FROM_START));
   EXPECT_EQ(file.TotalLength(), -1);
-  EXPECT_EQ(exitStatus.exitCode, 0);
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
 }
 
 TEST_F(DiskFileTest, TrailingDotAndSpaceAreKept) {
@@ -274,7 +274,7 @@ TEST_F(DiskFileTest, ReadFailureIsMinusOne) {
   char buffer[16];
   EXPECT_EQ(file.RawRead(buffer, sizeof buffer), -1);
   EXPECT_EQ(file.ReadBlock(buffer, sizeof buffer), -1);
-  EXPECT_EQ(exitStatus.exitCode, 0) << "reading reports nothing";
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OK) << "reading reports nothing";
 }
 
 TEST_F(DiskFileTest, LockedRegionIsReadAroundInHalves) {
@@ -313,7 +313,7 @@ TEST_F(DiskFileTest, WriteFailureKeepsTheErrorAndThePosition) {
   EXPECT_FALSE(file.WriteBlock("data", 4));
   EXPECT_NE(GetLastError(), 0u) << "the write's error is left for the caller";
   EXPECT_EQ(file.CurrentOffset(), 1) << "a failed block can be written again whole";
-  EXPECT_EQ(exitStatus.exitCode, 0);
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
   EXPECT_EQ(uiState.loggedCount, loggedBefore) << "nobody was asked or told";
   file.Close();
   EXPECT_EQ(ReadWholeFile(path), "ro");
@@ -335,10 +335,10 @@ TEST_F(DiskFileTest, CloseFailureIsAResultAndDestructionNeverThrows) {
     DiskFile file;
     ASSERT_TRUE(file.OpenExisting(path.c_str()));
     CloseHandle(static_cast<HANDLE>(file.Handle()));
-    throw static_cast<ZELT_EXIT>(EXIT_WRITE);
+    throw static_cast<ZELT_EXIT>(static_cast<int>(EXIT_WRITE));
   });
-  EXPECT_EQ(unwinding, EXIT_WRITE);
-  EXPECT_EQ(exitStatus.exitCode, 0);
+  EXPECT_EQ(unwinding, static_cast<int>(EXIT_WRITE));
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
   EXPECT_EQ(ReadWholeFile(path), "s");
 }
 

@@ -19,9 +19,9 @@ TEST(ExitStatusUpdate, PrecedenceRules) {
   };
   for (const Case& c : cases) {
     ExitStatus status;
-    status.exitCode = c.before;
-    status.Update(c.recorded);
-    EXPECT_EQ(status.exitCode, c.after) << c.before << " then " << c.recorded;
+    status.exitCode = static_cast<ExitCode>(c.before);
+    status.Update(static_cast<ExitCode>(c.recorded));
+    EXPECT_EQ(static_cast<int>(status.exitCode), c.after) << c.before << " then " << c.recorded;
   }
 }
 
@@ -34,7 +34,7 @@ TEST(MapStatusToExitCode, Table) {
       {8, 8},  {9, 6},  {10, 7}, {11, 1}, {50, 5},  {51, 1}, {52, 9}, {80, 255},
       {81, 1}, {82, 1}, {12, 1}, {-1, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(MapStatusToExitCode(c.status), c.code) << c.status;
+  for (const Case& c : cases) EXPECT_EQ(static_cast<int>(MapStatusToExitCode(c.status)), c.code) << c.status;
 }
 
 // Without a dialog nothing is logged, so these show only codes and aborts.
@@ -60,17 +60,17 @@ TEST(ExitStatusFailures, CodesAndAborts) {
       {"WriteErrorAbort", 9, [] { exitStatus.WriteErrorAbort(nullptr, L"f"); }, 5, 5},
   };
   for (const Case& c : cases) {
-    exitStatus.exitCode = c.before;
+    exitStatus.exitCode = static_cast<ExitCode>(c.before);
     int thrown = -1;
     try {
       c.operation();
     } catch (ZELT_EXIT code) {
-      thrown = code;
+      thrown = static_cast<int>(code);
     }
     EXPECT_EQ(thrown, c.thrown) << c.name;
-    EXPECT_EQ(exitStatus.exitCode, c.after) << c.name;
+    EXPECT_EQ(static_cast<int>(exitStatus.exitCode), c.after) << c.name;
   }
-  exitStatus.exitCode = 0;
+  exitStatus.exitCode = EXIT_OK;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(Reporting, ErrorLinesAreBoldDarkRedAndCounted) {
   EXPECT_TRUE(error.dwEffects & CFE_BOLD);
   EXPECT_FALSE(error.dwEffects & CFE_AUTOCOLOR);
   EXPECT_EQ(error.crTextColor, COLORREF{0x0000A0});
-  exitStatus.exitCode = 0;
+  exitStatus.exitCode = EXIT_OK;
 }
 
 TEST(Reporting, NothingIsLoggedAfterAStop) {
@@ -42,7 +42,7 @@ TEST(Reporting, NothingIsLoggedAfterAStop) {
   EXPECT_EQ(w.LogText(), L"Impossibile creare a.txt\r\n");
   EXPECT_FALSE(ShowStatus(L"x"));
   uiState.stopRequested = false;
-  exitStatus.exitCode = 0;
+  exitStatus.exitCode = EXIT_OK;
 }
 
 TEST(Reporting, EmptyTextsAreNeitherLoggedNorCounted) {
@@ -52,13 +52,13 @@ TEST(Reporting, EmptyTextsAreNeitherLoggedNorCounted) {
     exitStatus.SeekErrorAbort(L"f");
   } catch (ZELT_EXIT) {
   }
-  EXPECT_EQ(exitStatus.exitCode, 2);
+  EXPECT_EQ(exitStatus.exitCode, EXIT_FATAL);
   EXPECT_EQ(uiState.loggedCount, 0);
   EXPECT_FALSE(uiState.logShown);
   exitStatus.Report(MessageKind::CountOnly);  // counts without a line
   EXPECT_EQ(uiState.loggedCount, 1);
   EXPECT_FALSE(uiState.logShown);
-  exitStatus.exitCode = 0;
+  exitStatus.exitCode = EXIT_OK;
 }
 
 TEST(Reporting, LongLinesAreCut) {
@@ -68,7 +68,7 @@ TEST(Reporting, LongLinesAreCut) {
   std::wstring text = w.LogText();
   // The log formatter writes at most 1023 characters and the line end.
   EXPECT_EQ(text.size(), 1023u + 2u);
-  exitStatus.exitCode = 0;
+  exitStatus.exitCode = EXIT_OK;
 }
 
 TEST(Reporting, StatusLineAndProgress) {

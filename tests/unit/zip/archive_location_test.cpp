@@ -14,7 +14,7 @@
 namespace {
 
 struct Located {
-  int status;
+  ZipStatus status;
   struct {
     int64_t endRecordPosition;
     EndRecord end;
