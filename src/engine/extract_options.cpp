@@ -4,23 +4,23 @@
 #include "platform/name_mask.h"
 #include "platform/wide_text.h"
 
-void PrepareExtractOptions(ExtractOptions& extractOptions, const wchar_t* archive, bool updateMode,
+void PrepareExtractOptions(ExtractOptions& options, const wchar_t* archive, bool updateMode,
                            bool freshenMode) {
-  CopyBounded(extractOptions.command, L"X", 8);
-  CopyBounded(extractOptions.archivePath, archive, kPathBufferChars);
-  extractOptions.names.Add(L"*");
-  extractOptions.updateMode = updateMode;
-  extractOptions.freshenMode = freshenMode;
-  extractOptions.stampModified = 4;
-  extractOptions.stampCreated = 4;
-  extractOptions.stampAccessed = 4;
+  CopyBounded(options.command, L"X", 8);
+  CopyBounded(options.archivePath, archive, kPathBufferChars);
+  options.names.Add(L"*");
+  options.updateMode = updateMode;
+  options.freshenMode = freshenMode;
+  options.stampModified = 4;
+  options.stampCreated = 4;
+  options.stampAccessed = 4;
 }
 
-int IsMemberSelected(ExtractOptions& extractOptions, const wchar_t* memberName) {
+int IsMemberSelected(ExtractOptions& options, const wchar_t* memberName) {
   if (TextLength(memberName) >= kPathBufferChars) return 0;
-  extractOptions.names.Rewind();
+  options.names.Rewind();
   int index = 0;
-  while (const wchar_t* mask = extractOptions.names.Next()) {
+  while (const wchar_t* mask = options.names.Next()) {
     ++index;
     if (MatchMask(mask, memberName, false)) return index;
   }
