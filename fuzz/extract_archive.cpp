@@ -166,6 +166,7 @@ class FuzzObserver final : public ExtractionObserver {
     return true;
   }
   bool AskRetryWrite(const wchar_t*) override { return retries++ == 0; }
+  bool AskRetryDiskSpace(const wchar_t*, uint64_t, uint64_t) override { return false; }
 
  private:
   bool stopped = false;

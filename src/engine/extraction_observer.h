@@ -38,6 +38,10 @@ class ExtractionObserver : public MessageSink {
   virtual bool AskPassword(const wchar_t* memberName, ProtectedText& password) = 0;
   // Writing file failed; true to try the same block again.
   virtual bool AskRetryWrite(const wchar_t* file) = 0;
+  // The members to be written declare `needed` bytes, more than the `free`
+  // bytes left on the volume of folder; true to look again (the user made
+  // room), false to end the run before anything is written.
+  virtual bool AskRetryDiskSpace(const wchar_t* folder, uint64_t needed, uint64_t free) = 0;
 
  protected:
   ~ExtractionObserver() = default;

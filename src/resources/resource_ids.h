@@ -99,6 +99,11 @@
 #define IDS_NEED_ADMIN 225
 #define IDS_PAUSE 230
 #define IDS_CONTINUE 231
+#define IDS_MORE_THAN_DECLARED 240
+#define IDS_OVERLAPPING 241
+#define IDS_NO_SPACE 242
+#define IDS_VOLUME_MISSING 243
+#define IDS_NO_SPACE_QUESTION 244
 // Asked for but absent from this module's table; a message block may add them.
 #define IDS_SEEK_ERROR 516
 #define IDS_ELEVATION_NOTE 523

@@ -58,3 +58,15 @@ bool DialogObserver::AskRetryWrite(const wchar_t* file) {
   SetLastError(lastError);
   return answer == IDRETRY;
 }
+
+bool DialogObserver::AskRetryDiskSpace(const wchar_t* folder, uint64_t needed, uint64_t free) {
+  wchar_t neededText[32];
+  wchar_t freeText[32];
+  FormatText(neededText, 32, L"%llu", static_cast<unsigned long long>(needed));
+  FormatText(freeText, 32, L"%llu", static_cast<unsigned long long>(free));
+  wchar_t text[2304];
+  FormatText(text, 2304, LoadText(IDS_NO_SPACE_QUESTION), folder != nullptr ? folder : L"", neededText,
+             freeText);
+  int answer = MessageBoxW(uiState.ownerWindow, text, LoadText(IDS_ERROR), MB_ICONWARNING | MB_RETRYCANCEL);
+  return answer == IDRETRY;
+}

@@ -25,6 +25,7 @@ class DialogObserver final : public ExtractionObserver {
   OverwriteAnswer AskOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time) override;
   bool AskPassword(const wchar_t* memberName, ProtectedText& password) override;
   bool AskRetryWrite(const wchar_t* file) override;
+  bool AskRetryDiskSpace(const wchar_t* folder, uint64_t needed, uint64_t free) override;
 
  private:
   OverwritePolicy overwrite;

@@ -10,7 +10,7 @@
 namespace {
 
 // Which record text fills the format's one %s.
-enum Argument { ARG_NONE, ARG_TEXT1, ARG_TEXT2, ARG_TEXT2_TEXT3 };
+enum Argument { ARG_NONE, ARG_TEXT1, ARG_TEXT2, ARG_TEXT2_TEXT3, ARG_TEXT1_TEXT2_TEXT3 };
 
 struct KindText {
   MessageKind kind;
@@ -50,6 +50,10 @@ constexpr KindText kKindTexts[] = {
     {static_cast<MessageKind>(58), IDS_MSG_1030, ARG_TEXT2},
     {static_cast<MessageKind>(67), IDS_VOLUME_NOTE, ARG_NONE},
     {static_cast<MessageKind>(68), IDS_MISSING_VOLUME, ARG_NONE},
+    {static_cast<MessageKind>(70), IDS_MORE_THAN_DECLARED, ARG_TEXT2},
+    {static_cast<MessageKind>(71), IDS_OVERLAPPING, ARG_TEXT2},
+    {static_cast<MessageKind>(72), IDS_NO_SPACE, ARG_TEXT1_TEXT2_TEXT3},
+    {static_cast<MessageKind>(73), IDS_VOLUME_MISSING, ARG_TEXT1},
     {static_cast<MessageKind>(106), IDS_MSG_1110, ARG_NONE},
 };
 
@@ -98,6 +102,9 @@ void FormatMessageRecord(MessageKind kind, const wchar_t* text1, const wchar_t* 
       case ARG_TEXT1: Report(format, OrEmpty(record.text1)); break;
       case ARG_TEXT2: Report(format, OrEmpty(record.text2)); break;
       case ARG_TEXT2_TEXT3: Report(format, OrEmpty(record.text2), OrEmpty(record.text3)); break;
+      case ARG_TEXT1_TEXT2_TEXT3:
+        Report(format, OrEmpty(record.text1), OrEmpty(record.text2), OrEmpty(record.text3));
+        break;
     }
     return;
   }

@@ -38,6 +38,10 @@ class RecordingObserver : public ExtractionObserver {
   int passwordQuestions = 0;
   int retryAnswers = 0;  // how many failed writes are retried
   int writeQuestions = 0;
+  int spaceRetryAnswers = 0;  // how many disk-space questions are answered Retry
+  int spaceQuestions = 0;
+  // Called before a disk-space question is answered (a test may free room).
+  std::function<void()> onSpaceQuestion;
   int unexpectedQuestions = 0;
 
   static std::u16string Text(const wchar_t* text) {
@@ -86,6 +90,13 @@ class RecordingObserver : public ExtractionObserver {
     ++writeQuestions;
     if (retryAnswers <= 0) return false;
     --retryAnswers;
+    return true;
+  }
+  bool AskRetryDiskSpace(const wchar_t*, uint64_t, uint64_t) override {
+    ++spaceQuestions;
+    if (onSpaceQuestion) onSpaceQuestion();
+    if (spaceRetryAnswers <= 0) return false;
+    --spaceRetryAnswers;
     return true;
   }
 

@@ -35,4 +35,9 @@ enum class MessageKind : int {
   CommentBroken = 57,
   Volume = 67,
   MissingVolume = 68,
+  // Added with the checks on damaged archives (numbers above the old ones).
+  MoreThanDeclared = 70,  // text2: the member produced more than its declared size
+  Overlapping = 71,       // text2: the member's data overlaps another member's
+  NoSpace = 72,           // text1: the destination; text2, text3: bytes needed, bytes free
+  VolumeMissing = 73,     // text1: the volume that is missing or too short
 };
