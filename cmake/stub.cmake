@@ -62,8 +62,9 @@ endforeach()
 add_library(sfx_core STATIC $<TARGET_OBJECTS:sfx_platform> $<TARGET_OBJECTS:sfx_formats>
             $<TARGET_OBJECTS:sfx_engine> $<TARGET_OBJECTS:sfx_ui> $<TARGET_OBJECTS:sfx_app>)
 target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# bcrypt: the random seed of the temporary file names.
 target_link_libraries(sfx_core PUBLIC
-  comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 windowscodecs)
+  comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 windowscodecs bcrypt)
 
 add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp $<TARGET_OBJECTS:sfx_resources>)
 ostrel_warnings(sfx)

@@ -28,6 +28,20 @@ void ParseSwitches(const wchar_t* commandLine) {
       case L'E':
         if (UpperChar(token[2]) == L'L' && token[3] == 0) sfx.elevatedInstance = true;
         break;
+      case L'L':
+        // Made full now: the run changes the current folder later (to the
+        // destination), and the name means the folder the user started in.
+        if (token[2] != 0) MakeFullPath(token + 2, sfx.cmdLogPath, kPathChars);
+        break;
+      case L'O':
+        if (token[2] == 0) {
+          sfx.cmdOverwrite = OverwriteSwitch::Ask;
+        } else if (token[3] == 0 && token[2] == L'+') {
+          sfx.cmdOverwrite = OverwriteSwitch::Replace;
+        } else if (token[3] == 0 && token[2] == L'-') {
+          sfx.cmdOverwrite = OverwriteSwitch::Keep;
+        }
+        break;
       case L'P':
         cmdPassword.SetText(token + 2);
         break;

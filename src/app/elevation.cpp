@@ -61,7 +61,8 @@ void AppendQuoted(wchar_t* out, size_t size, const wchar_t* value) {
 }  // namespace
 
 void FormatRelaunchParameters(wchar_t* out, size_t size, const wchar_t* destination,
-                              const wchar_t* password, const wchar_t* setupParams) {
+                              const wchar_t* password, const wchar_t* setupParams,
+                              OverwriteSwitch overwrite, const wchar_t* logPath) {
   out[0] = 0;
   AppendBounded(out, L"-el -s2 \"-d", size);
   AppendQuoted(out, size, destination);
@@ -70,6 +71,21 @@ void FormatRelaunchParameters(wchar_t* out, size_t size, const wchar_t* destinat
   AppendBounded(out, L"\" \"-sp", size);
   AppendQuoted(out, size, setupParams);
   AppendBounded(out, L"\"", size);
+  // The copy reads the same script: a switch that overrode it here must
+  // override it there too.
+  switch (overwrite) {
+    case OverwriteSwitch::Ask: AppendBounded(out, L" -o", size); break;
+    case OverwriteSwitch::Replace: AppendBounded(out, L" -o+", size); break;
+    case OverwriteSwitch::Keep: AppendBounded(out, L" -o-", size); break;
+    case OverwriteSwitch::NotGiven: break;
+  }
+  // The log file goes on in the copy; this instance keeps it open meanwhile
+  // and shares it for writing.
+  if (logPath != nullptr && logPath[0] != 0) {
+    AppendBounded(out, L" \"-l", size);
+    AppendQuoted(out, size, logPath);
+    AppendBounded(out, L"\"", size);
+  }
 }
 
 bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
@@ -84,7 +100,8 @@ bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
     WipeBuffer(password, sizeof(password));
     return false;
   }
-  FormatRelaunchParameters(parameters, kParameterChars, destination, password, sfx.cmdSetupParams);
+  FormatRelaunchParameters(parameters, kParameterChars, destination, password, sfx.cmdSetupParams,
+                           sfx.cmdOverwrite, sfx.cmdLogPath);
 
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);

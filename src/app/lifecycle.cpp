@@ -22,7 +22,9 @@
 #include "app/sfx_state.h"
 #include "app/ui_runtime.h"
 #include "platform/protected_text.h"
+#include "platform/win_handles.h"
 #include "ui/dialogs/password_dialog.h"
+#include "ui/log_file.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -86,6 +88,9 @@ void RemoveTempFolder() {
   operation.wFunc = FO_DELETE;
   operation.pFrom = source;
   operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  // A folder that cannot go (a program still running from it) is left
+  // behind; the shell's error box would wait for nobody in a hidden run.
+  if (IsHiddenRun()) operation.fFlags |= FOF_NOERRORUI;
   SHFileOperationW(&operation);
 }
 
@@ -108,6 +113,12 @@ int RunProgram() {
   DWORD got = GetModuleFileNameW(nullptr, sfx.modulePath, kPathChars);
   if (got >= kPathChars) sfx.modulePath[kPathChars - 1] = 0;
   PublishRunVariables(sfx.modulePath);
+
+  // Opened before the first line can be logged and kept until the last; one
+  // that cannot be opened is noted in the log when the run starts.
+  LogFile logFile(sfx.cmdLogPath);
+  uiState.logFile = logFile.IsOpen() ? &logFile : nullptr;
+  ScopeExit forgetLogFile([] { uiState.logFile = nullptr; });
 
   uiState.moduleHandle = GetModuleHandleW(nullptr);
   uiState.appIcon = LoadIconW(uiState.moduleHandle, MAKEINTRESOURCEW(IDI_APP));

@@ -15,6 +15,15 @@
 // for the Win32 calls that take one.
 constexpr int kPathChars = static_cast<int>(kPathBufferChars);
 
+// What the -o switches say about files that already exist. A switch that was
+// given wins over the script's Overwrite setting.
+enum class OverwriteSwitch : int {
+  NotGiven = 0,  // the script decides
+  Ask,           // -o: ask about each file (a script's Overwrite=0)
+  Replace,       // -o+: replace every one (Overwrite=1)
+  Keep,          // -o-: keep every one (Overwrite=2)
+};
+
 struct SfxState {
   // The module file (the windows and the module handle are in uiState).
   wchar_t modulePath[kPathChars];
@@ -25,6 +34,8 @@ struct SfxState {
   bool elevatedInstance;
   wchar_t cmdDestPath[kPathChars];
   wchar_t cmdSetupParams[kPathChars];
+  OverwriteSwitch cmdOverwrite;
+  wchar_t cmdLogPath[kPathChars];  // -l<file> as a full path; empty without the switch
 
   // Setup script.
   wchar_t* scriptText;
@@ -44,6 +55,12 @@ struct SfxState {
 };
 
 extern SfxState sfx;
+
+// Silent mode 1 (the switch or the script's Silent=1): the start dialog is
+// never shown and nobody is there to answer a window. Only the overwrite and
+// password questions that nothing answered beforehand may still appear; every
+// other ending is told by the exit code alone.
+inline bool IsHiddenRun() { return sfx.silentMode == 1; }
 
 // The extraction settings of the process: each run's archive and masks, and
 // the overwrite mode that the user's "to all" answers set for later runs.

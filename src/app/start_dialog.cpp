@@ -32,6 +32,7 @@
 #include "app/elevation.h"
 #include "app/exit_status.h"
 #include "app/sfx_state.h"
+#include "app/temporary_seed.h"
 #include "ui/message_table.h"
 #include "ui/reporting.h"
 #include "platform/win32_file_system.h"
@@ -118,14 +119,17 @@ bool OnInitDialog(HWND window) {
     EnableWindow(GetDlgItem(window, IDC_START_BROWSE), FALSE);
     EnableWindow(GetDlgItem(window, IDC_START_PATH), FALSE);
   }
-  if (sfx.silentMode != 0 && !uiState.stopRequested) {
-    // Mode 1 runs everything inside this message, before the dialog is ever shown.
-    if (sfx.silentMode == 1) {
-      SendMessageW(window, WM_COMMAND, IDOK, 0);
-    } else {
-      PostMessageW(window, WM_COMMAND, IDOK, 0);
-    }
+  if (IsHiddenRun()) {
+    // Mode 1 runs everything inside this message, before the dialog is ever
+    // shown, and ends the dialog however the run went: a dialog left open
+    // here would appear and wait for a click nobody makes. The system's own
+    // boxes about a drive without a disk are turned off for the same reason.
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+    if (!uiState.stopRequested) SendMessageW(window, WM_COMMAND, IDOK, 0);
+    EndDialog(window, 1);
+    return false;
   }
+  if (sfx.silentMode != 0 && !uiState.stopRequested) PostMessageW(window, WM_COMMAND, IDOK, 0);
   return true;
 }
 
@@ -143,6 +147,20 @@ void TogglePause(HWND window) {
   }
 }
 
+// A string-table text with one %s filled; valid until the next call.
+const wchar_t* FormatLoaded(unsigned number, const wchar_t* value) {
+  static wchar_t line[kFailureChars];
+  FormatText(line, kFailureChars, LoadText(number), value);
+  return line;
+}
+
+// A log file that could not be opened does not stop the run: the log says so
+// in a plain line, which counts as no error and leaves the exit code alone.
+void NoteLogFileFailure() {
+  if (sfx.cmdLogPath[0] == 0 || uiState.logFile != nullptr) return;
+  AppendLog(false, FormatLoaded(IDS_LOG_FILE_FAILED, sfx.cmdLogPath));
+}
+
 void WriteStartLine(const wchar_t* destination) {
   wchar_t line[kStartLineChars];
   if (sfx.script.tempMode) {
@@ -156,7 +174,7 @@ void WriteStartLine(const wchar_t* destination) {
   AppendLog(false, line);
 }
 
-enum class Access { Granted, Denied, HandedOver };
+enum class Access { Granted, Denied, NeedsRights, HandedOver };
 
 Access TestDestinationAccess(HWND window, const wchar_t* destination) {
   bool needElevation = false;
@@ -175,20 +193,42 @@ Access TestDestinationAccess(HWND window, const wchar_t* destination) {
     if (!ok && GetLastError() == ERROR_ACCESS_DENIED) needElevation = true;
   }
   if (ok) return Access::Granted;
-  if (sfx.elevatedInstance) needElevation = false;
-  if (needElevation && RelaunchElevated(window, destination)) return Access::HandedOver;
-  return Access::Denied;
+  if (sfx.elevatedInstance || !needElevation) return Access::Denied;
+  // The system's consent prompt is a window: a hidden run does not raise it.
+  if (IsHiddenRun()) return Access::NeedsRights;
+  return RelaunchElevated(window, destination) ? Access::HandedOver : Access::Denied;
 }
 
-void ShowAccessFailure(HWND window, const wchar_t* destination) {
+// The run ends with exit code 1. The log (and the log file) says why; the
+// box, which would wait for a click, only when somebody is there.
+void ShowAccessFailure(HWND window, const wchar_t* destination, bool needsRights) {
+  exitStatus.Update(EXIT_WARNING);
+  if (needsRights) LogMessage(L"%s", LoadText(IDS_NEED_ADMIN));
+  LogMessage(L"%s", FormatLoaded(IDS_DESTINATION_NOT_ACCESSIBLE, destination));
+  if (IsHiddenRun()) return;
   wchar_t text[kFailureChars];
   FormatText(text, kFailureChars, L"\"%s\"\n%s", destination, LoadText(IDS_FOLDER_NOT_ACCESSIBLE));
-  exitStatus.Update(EXIT_WARNING);
   MessageBoxW(window, text, LoadText(IDS_ERROR), MB_ICONWARNING);
-  uiState.loggedCount++;
+}
+
+// The end of a hidden run: no summary box, so the exit code must carry what
+// the box would have said. A run that logged an error that moved no code of
+// its own ends with 1 rather than 0; after a fatal error the run ends as the
+// dialog's Close button would end it.
+void EndHiddenRun(HWND window) {
+  if (sfx.fatalAbort) {
+    uiState.stopRequested = true;
+  } else if (uiState.loggedCount > 0 && !uiState.stopRequested) {
+    exitStatus.Update(EXIT_WARNING);
+  }
+  EndDialog(window, 1);
 }
 
 void ShowOutcome(HWND window) {
+  if (IsHiddenRun()) {
+    EndHiddenRun(window);
+    return;
+  }
   if (uiState.loggedCount > 0 && !uiState.stopRequested) {
     sfx.finished = true;
     SetDlgItemTextW(window, IDOK, LoadText(IDS_CLOSE));
@@ -223,13 +263,16 @@ void OnMainButton(HWND window) {
   }
   SetFocus(log);
   WriteStartLine(destination);
+  NoteLogFileFailure();
   if (!sfx.elevatedInstance) SaveDestinationPath(destination);
 
-  switch (TestDestinationAccess(window, destination)) {
+  const Access access = TestDestinationAccess(window, destination);
+  switch (access) {
     case Access::Granted: break;
     case Access::HandedOver: EndDialog(window, 0); return;
     case Access::Denied:
-      ShowAccessFailure(window, destination);
+    case Access::NeedsRights:
+      ShowAccessFailure(window, destination, access == Access::NeedsRights);
       EndDialog(window, 0);
       return;
   }
@@ -269,6 +312,17 @@ void OnBrowse(HWND window) {
   }
 }
 
+// The -o switch when one was given, else the script's Overwrite setting.
+OverwritePolicy RunOverwritePolicy() {
+  switch (sfx.cmdOverwrite) {
+    case OverwriteSwitch::Ask: return {false, false};
+    case OverwriteSwitch::Replace: return {true, false};
+    case OverwriteSwitch::Keep: return {false, true};
+    case OverwriteSwitch::NotGiven: break;
+  }
+  return {sfx.script.overwriteAll, sfx.script.skipExisting};
+}
+
 INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam) {
   switch (message) {
     case WM_INITDIALOG:
@@ -290,10 +344,9 @@ INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam) {
 
 void ExtractAndRecord() {
   try {
-    DialogObserver observer({sfx.script.overwriteAll != 0, sfx.script.skipExisting != 0});
+    DialogObserver observer(RunOverwritePolicy(), IsHiddenRun() ? RunVisibility::Hidden : RunVisibility::Shown);
     Win32FileSystem files;
-    const RunContext context{files, observer, extractOptions, cmdPassword,
-                             (GetCurrentProcessId() & 0xFFFF) | (GetTickCount() << 16)};
+    const RunContext context{files, observer, extractOptions, cmdPassword, TemporaryNameSeed()};
     // Large buffers: the run lives on the heap, not on the dialog's stack.
     auto run = std::make_unique<ExtractionRun>(context);
     const RunOutcome result = run->Execute();
@@ -320,7 +373,8 @@ void AbortAfterFatalError(HWND window) {
   sfx.installActive = false;
   sfx.finished = true;
   sfx.fatalAbort = true;
-  ShowWindow(window, SW_SHOWNORMAL);
+  // The log shows what went wrong; a hidden run has nobody to show it to.
+  if (!IsHiddenRun()) ShowWindow(window, SW_SHOWNORMAL);
   EnableWindow(GetDlgItem(window, IDCANCEL), FALSE);
   if ((sfx.scriptLength == 0 && !uiState.logShown) || uiState.loggedCount == 0) {
     uiState.stopRequested = true;

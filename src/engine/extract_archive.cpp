@@ -63,6 +63,15 @@ void ExtractionRun::ArchiveUnreadable(MessageKind kind, const wchar_t* path) {
 
 void ExtractionRun::VolumeOpened(const wchar_t* path) { observer.ArchiveOpened(path); }
 
+void ExtractionRun::VolumeMissing(int volume, const wchar_t* path) {
+  if (volume < 0) return;
+  const size_t n = static_cast<size_t>(volume);
+  if (n >= volumesReported.size()) volumesReported.resize(n + 1, false);
+  if (volumesReported[n]) return;
+  volumesReported[n] = true;
+  status.Report(MessageKind::VolumeMissing, path);
+}
+
 ZipStatus ExtractionRun::ExtractArchive() {
   ResetInflater(*inflater);
   ZipStatus result = ProcessArchive();
@@ -85,7 +94,6 @@ ZipStatus ExtractionRun::ProcessArchive() {
     r.CloseArchive();
     return result;
   }
-  r.SeekToOffset(static_cast<int64_t>(r.end.centralDirectoryOffset));
   result = ExtractMembers();
   // A member cut short by Cancel fails its check: that is the user's stop,
   // not a damaged archive, and must not turn the user break into code 3.

@@ -4,6 +4,7 @@
 // input goes back into the central directory for the next batch. Only one
 // batch of entries and names is held at a time, whatever the archive's size.
 // A split archive is read as one batch, since its members live in other files.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -85,13 +86,19 @@ struct ExtractionRun::MemberLoop {
   bool finished = false;
   bool endRun = false;  // leave at once, without going back to the central directory
   int64_t savedAdjustment = 0;
+  bool adjustmentGuessed = false;  // FindLocalHeader dropped or restored the adjustment
+  bool scanning = false;           // the silent first pass (ScanCentralDirectory)
   int batchNumber = 0;
   std::vector<DirectoryStamp> directories;
+  // Central entries (by their number) whose data overlap another's.
+  std::vector<bool> overlapping;
   char unicodePath[kUnicodePathBytes];
 
   const wchar_t* ArchiveName() const { return r.archivePath; }
   bool FieldFailed(ZipStatus result);
   void ReplaceNameFromUnicodePath(ExtraView extra);
+  bool ReadCentralEntry(MemberEntry& entry);
+  uint64_t ScanCentralDirectory();
   void ReadBatch(MemberBatch& batch);
   bool FindLocalHeader(const MemberEntry& entry);
   bool ProcessMember(MemberEntry& entry, const wchar_t* name);
@@ -107,7 +114,7 @@ bool ExtractionRun::MemberLoop::FieldFailed(ZipStatus result) {
   if (result == ZR_OK) return false;
   s.status = CombineStatus(s.status, result);
   if (result <= ZR_WARN) return false;
-  run.status.Report(MessageKind::FileHeaderBroken, ArchiveName(), r.memberName);
+  if (!s.scanning) run.status.Report(MessageKind::FileHeaderBroken, ArchiveName(), r.memberName);
   return true;
 }
 
@@ -119,6 +126,123 @@ void ExtractionRun::MemberLoop::ReplaceNameFromUnicodePath(ExtraView extra) {
   CopyWithBackslashes(r.memberName, r.memberName, kNameChars);
 }
 
+// Reads one central header with its name, extra field and comment into the
+// reader and entry. False at the end of the central directory or where it
+// cannot be read (status and finished set).
+bool ExtractionRun::MemberLoop::ReadCentralEntry(MemberEntry& entry) {
+  LoopState& s = *this;
+  r.currentEntry = &entry;
+  unsigned char signature[4];
+  if (r.ReadBytes(signature, 4) < 4) {
+    s.status = CombineStatus(s.status, ZR_EOF);
+    s.finished = true;
+    return false;
+  }
+  if (!Is(signature, kCentralSignature)) {
+    const EndRecord& e = r.end;
+    if (static_cast<uint16_t>(e.totalEntries) != static_cast<uint16_t>(s.entriesRead) &&
+        e.totalEntries != 0xFFFF) {
+      if (!s.scanning) run.status.DamagedArchive(ArchiveName());
+      s.status = CombineStatus(s.status, ZR_BADERR);
+    } else {
+      s.badEnd = !(Is(signature, kEndSignature) || (r.zip64Seen && Is(signature, kZip64EndSignature)));
+    }
+    s.finished = true;
+    return false;
+  }
+  ZipStatus result = r.ReadCentralHeader();
+  if (result != ZR_OK) {
+    s.status = CombineStatus(s.status, result);
+    s.finished = true;
+    return false;
+  }
+  CentralHeader& c = r.central;
+  r.memberName[0] = 0;
+  if (FieldFailed(r.ReadHeaderField(c.nameLength, FIELD_NAME, &c.flags, c.madeByHost)) ||
+      FieldFailed(r.ReadHeaderField(c.extraLength, FIELD_EXTRA, nullptr, 0))) {
+    s.finished = true;
+    return false;
+  }
+  entry.nameCrc = r.nameCrc;
+  ExtraView extra = r.CurrentExtra(c.extraLength);
+  r.ApplyCentralZip64(extra);
+  r.ApplyAesToMethod(extra, c.method);
+  if (FieldFailed(r.ReadHeaderField(c.commentLength, FIELD_SKIP, nullptr, 0))) {
+    s.finished = true;
+    return false;
+  }
+  return true;
+}
+
+// A pass over the whole central directory before anything is written: the
+// entries whose data ranges overlap one another (or the central directory)
+// are marked, and the declared sizes of the selected members are added up.
+// The input is left on the first central header again.
+uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
+  LoopState& s = *this;
+  struct Range {
+    uint64_t start;
+    uint64_t end;  // exclusive; at least the fixed header and the name
+    uint32_t disk;
+    uint64_t number;  // central entry number; UINT64_MAX: the central directory
+  };
+  std::vector<Range> ranges;
+  const EndRecord& e = r.end;
+  if (!r.multiVolume && e.centralDirectorySize > 0)
+    ranges.push_back({e.centralDirectoryOffset, e.centralDirectoryOffset + e.centralDirectorySize, 0, UINT64_MAX});
+  uint64_t needed = 0;
+  MemberEntry entry = {};
+  s.scanning = true;
+  while (!run.observer.StopRequested() && ReadCentralEntry(entry)) {
+    const CentralHeader& c = r.central;
+    const uint64_t number = s.entriesRead++;
+    // Values above kLargestZip64Value are refused when the batch reads them.
+    if (c.localHeaderOffset <= kLargestZip64Value && c.compressedSize <= kLargestZip64Value)
+      ranges.push_back({c.localHeaderOffset, c.localHeaderOffset + 30 + c.nameLength + c.compressedSize,
+                        c.diskStart, number});
+    wchar_t selectable[kNameChars];
+    CopyBounded(selectable, r.memberName, kNameChars);
+    wchar_t* last = LastCharOf(selectable);
+    if (*last && IsPathSeparator(*last)) *last = 0;
+    if (IsMemberSelected(run.options, selectable) && c.uncompressedSize <= kLargestZip64Value) {
+      needed += c.uncompressedSize;
+      if (needed > kLargestZip64Value) needed = kLargestZip64Value;
+    }
+  }
+  r.currentEntry = nullptr;
+  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
+    return a.disk != b.disk ? a.disk < b.disk : a.start < b.start;
+  });
+  s.overlapping.assign(static_cast<size_t>(s.entriesRead), false);
+  auto mark = [&](uint64_t number) {
+    if (number != UINT64_MAX) s.overlapping[static_cast<size_t>(number)] = true;
+  };
+  // Sorted by start, a range overlaps an earlier one exactly when it starts
+  // before the furthest end seen so far on its volume.
+  size_t furthest = 0;
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].disk == ranges[furthest].disk && ranges[i].start < ranges[furthest].end) {
+      mark(ranges[i].number);
+      mark(ranges[furthest].number);
+      if (ranges[i].end > ranges[furthest].end) furthest = i;
+    } else {
+      furthest = i;
+    }
+  }
+  // Back to the start for the batches; the counts start again.
+  s.scanning = false;
+  s.entriesRead = 0;
+  s.finished = false;
+  s.badEnd = false;
+  s.status = ZR_OK;
+  if (r.SeekToCentralDirectory() != ZR_OK) {
+    run.status.DamagedArchive(ArchiveName());
+    s.status = ZR_BADERR;
+    s.finished = true;
+  }
+  return needed;
+}
+
 // First pass: reads central headers until the batch is full or the central
 // directory ends; keeps the selected members that can be extracted.
 void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
@@ -128,53 +252,16 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
   for (;;) {
     if (batch.count >= kBatchSize && !r.multiVolume) return;
     MemberEntry& entry = batch.Slot(batch.count);
-    r.currentEntry = &entry;
-    unsigned char signature[4];
-    if (r.ReadBytes(signature, 4) < 4) {
-      s.status = CombineStatus(s.status, ZR_EOF);
-      s.finished = true;
-      return;
-    }
-    if (!Is(signature, kCentralSignature)) {
-      const EndRecord& e = r.end;
-      if (static_cast<uint16_t>(e.totalEntries) != static_cast<uint16_t>(s.entriesRead) &&
-          e.totalEntries != 0xFFFF) {
-        run.status.DamagedArchive(ArchiveName());
-        s.status = CombineStatus(s.status, ZR_BADERR);
-      } else {
-        s.badEnd = !(Is(signature, kEndSignature) ||
-                     (r.zip64Seen && Is(signature, kZip64EndSignature)));
-      }
-      s.finished = true;
-      return;
-    }
-    ZipStatus result = r.ReadCentralHeader();
-    if (result != ZR_OK) {
-      s.status = CombineStatus(s.status, result);
-      s.finished = true;
-      return;
-    }
+    if (!ReadCentralEntry(entry)) return;
     CentralHeader& c = r.central;
-    r.memberName[0] = 0;
-    if (FieldFailed(r.ReadHeaderField(c.nameLength, FIELD_NAME, &c.flags, c.madeByHost)) ||
-        FieldFailed(r.ReadHeaderField(c.extraLength, FIELD_EXTRA, nullptr, 0))) {
-      s.finished = true;
-      return;
-    }
+    ReplaceNameFromUnicodePath(r.CurrentExtra(c.extraLength));
     ExtraView extra = r.CurrentExtra(c.extraLength);
-    r.ApplyCentralZip64(extra);
-    r.ApplyAesToMethod(extra, c.method);
-    if (FieldFailed(r.ReadHeaderField(c.commentLength, FIELD_SKIP, nullptr, 0))) {
-      s.finished = true;
-      return;
-    }
-    ReplaceNameFromUnicodePath(extra);
     entry.modifiedTime = DosTimeToFileTime((static_cast<uint32_t>(c.dosDate) << 16) | c.dosTime);
     entry.accessedTime = 0;
     entry.createdTime = 0;
     ReadNtfsTimes(extra.bytes, extra.length, &entry.modifiedTime, &entry.accessedTime,
                   &entry.createdTime);
-    s.entriesRead += 1;
+    const uint64_t number = s.entriesRead++;
 
     if (HasStrongEncryptionBlock(extra.bytes, extra.length)) {
       run.status.Report(MessageKind::UnknownEncryption, ArchiveName(), r.memberName);
@@ -187,10 +274,26 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
     if (*last && IsPathSeparator(*last)) *last = 0;
     if (!IsMemberSelected(run.options, selectable)) continue;
 
+    // Sizes and offsets no real archive has, and data that another member's
+    // data overlap (a member counted twice can multiply what an archive
+    // writes without bound), are damage.
+    if (c.uncompressedSize > kLargestZip64Value || c.compressedSize > kLargestZip64Value ||
+        c.localHeaderOffset > kLargestZip64Value) {
+      run.status.Report(MessageKind::FileHeaderBroken, ArchiveName(), r.memberName);
+      s.status = CombineStatus(s.status, ZR_ERR);
+      continue;
+    }
+    if (number < s.overlapping.size() && s.overlapping[static_cast<size_t>(number)]) {
+      run.status.Report(MessageKind::Overlapping, ArchiveName(), r.memberName);
+      s.status = CombineStatus(s.status, ZR_ERR);
+      continue;
+    }
+
     entry.bits = 0;
     if (c.flags & 0x0001) entry.bits |= MEMBER_ENCRYPTED;
     if (c.flags & 0x0008) entry.bits |= MEMBER_DATA_DESCRIPTOR;
     entry.crc = c.crc;
+    entry.method = c.method;
     entry.compressedSize = static_cast<int64_t>(c.compressedSize);
     entry.uncompressedSize = static_cast<int64_t>(c.uncompressedSize);
     entry.attributes = c.externalAttributes;
@@ -211,19 +314,23 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
 }
 
 // Positions the input on the member's local header signature and checks it,
-// recovering from a wrong offset adjustment on the first member. False when
-// the member cannot be reached (reported).
+// recovering from a wrong offset adjustment on the first member (ProcessMember
+// then checks the name of a header found that way). False when the member
+// cannot be reached (reported).
 bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
   LoopState& s = *this;
   const wchar_t* archive = ArchiveName();
+  s.adjustmentGuessed = false;
+  if (!r.archiveFile) return false;  // a missing volume, already reported
   int64_t request;
   // A ZIP64 offset may be anything: one that overflows is out of range too.
-  if (__builtin_add_overflow(r.offsetAdjustment, entry.localHeaderOffset, &request)) request = -1;
+  if (__builtin_add_overflow(r.Adjustment(), entry.localHeaderOffset, &request)) request = -1;
   if (request < 0) {
     run.status.DamagedArchive(archive);
-    if (s.memberNumber == 0 && r.offsetAdjustment != 0) {
+    if (s.memberNumber == 0 && r.Adjustment() != 0) {
       s.savedAdjustment = r.offsetAdjustment;
       r.offsetAdjustment = 0;
+      s.adjustmentGuessed = true;
       s.status = CombineStatus(s.status, ZR_ERR);
       request = entry.localHeaderOffset;
       if (request < 0) {
@@ -236,6 +343,16 @@ bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
       return false;
     }
   }
+  // A header beyond the end of its volume: the volume is cut short.
+  if (r.multiVolume) {
+    const int64_t length = r.archiveFile->Length();
+    if (length >= 0 && request >= length) {
+      r.volumeFailed = true;
+      run.VolumeMissing(r.currentVolume, r.archivePath);
+      s.status = CombineStatus(s.status, ZR_ERR);
+      return false;
+    }
+  }
   int64_t within = request % kBlockSize;
   int64_t block = request - within;
   if (block == r.blockStart && !r.multiVolume) {
@@ -245,7 +362,7 @@ bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
     r.SeekArchive(block);
     r.blockStart = r.ArchivePosition();
     int got = r.ReadSpanning(r.blockBuffer, kBlockSize);
-    if (got < 1) {
+    if (got <= within) {
       r.available = 0;
       run.status.DamagedArchive(archive);
       s.status = CombineStatus(s.status, ZR_BADERR);
@@ -264,6 +381,7 @@ bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
 
   run.status.DamagedArchive(archive);
   s.status = CombineStatus(s.status, ZR_ERR);
+  if (r.multiVolume) return false;
   if (s.memberNumber == 0 && r.offsetAdjustment != 0) {
     s.savedAdjustment = r.offsetAdjustment;
     r.offsetAdjustment = 0;
@@ -272,6 +390,7 @@ bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
   } else {
     return false;
   }
+  s.adjustmentGuessed = true;
   if (r.SeekToOffset(entry.localHeaderOffset) != ZR_OK || r.ReadBytes(signature, 4) < 4 ||
       !Is(signature, kLocalSignature)) {
     run.status.DamagedArchive(archive);
@@ -286,7 +405,13 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   LoopState& s = *this;
   const wchar_t* archive = ArchiveName();
   r.currentEntry = &entry;
-  if (r.multiVolume && entry.diskStart != r.currentVolume) r.OpenVolume(entry.diskStart, false);
+  r.volumeFailed = false;
+  if (r.multiVolume && (entry.diskStart != r.currentVolume || !r.archiveFile) &&
+      !r.OpenVolume(entry.diskStart, true)) {
+    // Reported once for the volume; the members on the others still come out.
+    s.status = CombineStatus(s.status, ZR_ERR);
+    return true;
+  }
   if (!FindLocalHeader(entry)) return true;
 
   ZipStatus result = r.ReadLocalHeader();
@@ -298,15 +423,44 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   LocalHeader& l = r.local;
   r.memberName[0] = 0;
   if (FieldFailed(r.ReadHeaderField(l.nameLength, FIELD_NAME, &l.flags, 0))) return true;
+  // A header found only by guessing the offset adjustment must be the
+  // member's own: its name decides.
+  if (s.adjustmentGuessed && r.nameCrc != entry.nameCrc) {
+    run.status.DamagedArchive(archive);
+    s.status = CombineStatus(s.status, ZR_BADERR);
+    if (s.savedAdjustment != 0) r.offsetAdjustment = s.savedAdjustment;
+    return true;
+  }
   r.extraLength = 0;
   if (FieldFailed(r.ReadHeaderField(l.extraLength, FIELD_EXTRA, nullptr, 0))) return true;
   ExtraView extra = r.CurrentExtra(l.extraLength);
-  r.ApplyLocalZip64(extra);
+  // With a data descriptor the local sizes are placeholders, ZIP64 ones too.
+  const bool deferred = (l.flags & 0x0008) != 0;
+  if (!deferred) r.ApplyLocalZip64(extra);
   run.modified = entry.modifiedTime;
   run.accessed = entry.accessedTime;
   run.created = entry.createdTime;
   ReadNtfsTimes(extra.bytes, extra.length, &run.modified, &run.accessed, &run.created);
   r.ApplyAesToMethod(extra, l.method);
+  // The local header must tell the same story as the central one, or the
+  // member is damaged: a local header that says 0 bytes and CRC 0 must not
+  // make an empty file that passes its check. A 32-bit size left at its
+  // ZIP64 marker (no local ZIP64 block replaced it) is not a claim.
+  auto sameSize = [](uint64_t local, int64_t central) {
+    return local == static_cast<uint64_t>(central) || local == 0xFFFFFFFFu;
+  };
+  if (!deferred && (l.crc != entry.crc || l.method != entry.method ||
+                    !sameSize(l.compressedSize, entry.compressedSize) ||
+                    !sameSize(l.uncompressedSize, entry.uncompressedSize))) {
+    run.status.Report(MessageKind::FileHeaderBroken, archive, name);
+    s.status = CombineStatus(s.status, ZR_ERR);
+    return true;
+  }
+  // From here on the central values rule (they are the local ones, or the
+  // local header deferred them).
+  l.crc = entry.crc;
+  r.memberSize = static_cast<uint64_t>(entry.uncompressedSize);
+  r.memberRemaining = entry.compressedSize;
 
   CopyBounded(r.memberName, name, kNameChars);
   bool isDirectory = IsDirectoryEntry(r.memberName, entry.host, entry.uncompressedSize, entry.attributes);
@@ -400,14 +554,15 @@ ZipStatus ExtractionRun::ExtractMembers() {
   MemberLoop s(*this);
   MemberBatch batch;
   StartPasswordRun();
-  while (!observer.StopRequested()) {
+  const uint64_t needed = s.ScanCentralDirectory();
+  if (!s.finished) CheckFreeSpace(needed);
+  while (!observer.StopRequested() && !s.finished) {
     s.ReadBatch(batch);
 
     // Where the central directory reading stopped, to come back to it.
     int64_t savedBlockStart = r.blockStart;
     int64_t savedPosition = r.readPointer - r.blockBuffer;
     int64_t savedAvailable = r.available;
-    if (r.multiVolume && batch.count > 0) r.OpenVolume(0, true);
     batch.names.Rewind();
     for (int j = 0; j < batch.count; ++j) {
       s.memberNumber = kBatchSize * s.batchNumber + j;

@@ -10,6 +10,8 @@
 struct ExtractOptions {
   wchar_t command[8] = {};                     // "X" for each extraction
   wchar_t archivePath[kPathBufferChars] = {};  // the archive (the current volume of a split one)
+  // The destination as messages show it ("." until the program says).
+  wchar_t destinationShown[kPathBufferChars] = {L'.', 0};
   TextList names;                              // masks; "*" selects everything
   int overwriteMode = 0;                       // 0 ask, 1 overwrite all, 2 skip all
   bool updateMode = false;                     // keep existing files as new as the member

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/exit_status.h"
 #include "engine/extract_options.h"
@@ -101,6 +102,7 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   void ArchiveNotOpened(const wchar_t* path) override;
   [[noreturn]] void ArchiveUnreadable(MessageKind kind, const wchar_t* path) override;
   void VolumeOpened(const wchar_t* path) override;
+  void VolumeMissing(int volume, const wchar_t* path) override;
   // BlockDecryptor: every block the input loads for an encrypted member.
   void DecryptBlock(unsigned char* bytes, int64_t count) override;
 
@@ -109,7 +111,15 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
 
   // The member being written (output_files.cpp).
   ZipStatus ExtractMember();
+  // Writes decoded bytes; past the member's declared size it throws
+  // MemberOverflow instead (the member is damaged, and its decoding stops).
   void FlushOutput(const unsigned char* bytes, unsigned count);
+  // The free-space check before anything is written: the declared sizes of
+  // the members to be written against what the destination's volume has.
+  void CheckFreeSpace(uint64_t needed);
+  // After a member that failed its check: reports the volumes it ran over
+  // that look cut short; false when there are none.
+  bool ReportShortVolumes(int firstVolume);
   void CopyStored();
   int InflateMember(bool isDeflate64);
   bool ChooseTemporaryPath();
@@ -149,6 +159,8 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   wchar_t outputPath[kNameChars] = {};
   wchar_t temporaryPath[kNameChars] = {};
   uint32_t runningCrc = 0;
+  uint64_t outputWritten = 0;  // bytes of the member written so far
+  uint64_t outputLimit = 0;    // its declared size: nothing beyond it is written
   uint64_t modified = 0;
   uint64_t accessed = 0;
   uint64_t created = 0;
@@ -158,4 +170,7 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   char passwordCopy[kPasswordBufferBytes] = {};
   bool passwordCopyHeld = false;    // passwordCopy holds the password tried last
   bool firstEncrypted = true;       // no encrypted member met yet in this run
+
+  // Volumes of a split archive already reported missing (one report each).
+  std::vector<bool> volumesReported;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/extraction_run.h"
 #include "formats/inflate/inflate.h"
+#include "formats/zip/volumes.h"
 #include "formats/zip/zip_status.h"
 #include "platform/crc32.h"
 #include "platform/paths.h"
@@ -16,7 +17,13 @@
 namespace {
 
 constexpr int64_t kReserveLimit = 100000000;  // above this, reserve only if the data is in this file
+constexpr int64_t kReserveFrom = 1 << 20;     // smaller members are not worth a reservation
 constexpr int64_t kMaxRatio = 2048;           // no reservation for members inflating further
+
+// Thrown by FlushOutput when a member produces more than it declares; caught
+// in ExtractMember, so the decoder stops at once, however much more it could
+// produce.
+struct MemberOverflow {};
 
 // "X:" in front of a path (a renamed member may be given a whole path). Here
 // rather than the Win32 path functions, so the engine builds without them.
@@ -85,12 +92,49 @@ void ExtractionRun::ReportProgress() {
 }
 
 void ExtractionRun::FlushOutput(const unsigned char* bytes, unsigned count) {
+  if (count > outputLimit - outputWritten) throw MemberOverflow{};
+  outputWritten += count;
   runningCrc = UpdateCrc32(runningCrc, bytes, count);
   if (count == 0) return;
   // A failed write undoes its part, so the block is written again as a whole.
   while (!outputFile->Write(bytes, count)) {
     if (!observer.AskRetryWrite(temporaryPath)) status.WriteErrorAbort(nullptr, temporaryPath);
   }
+}
+
+void ExtractionRun::CheckFreeSpace(uint64_t needed) {
+  uint64_t free = 0;
+  // Where the volume cannot say, the writes themselves will tell.
+  while (files.FreeSpace(L"", free) && needed > free) {
+    if (observer.AskRetryDiskSpace(options.destinationShown, needed, free)) continue;
+    wchar_t neededText[24];
+    wchar_t freeText[24];
+    FormatText(neededText, 24, L"%llu", static_cast<unsigned long long>(needed));
+    FormatText(freeText, 24, L"%llu", static_cast<unsigned long long>(free));
+    status.Report(MessageKind::NoSpace, options.destinationShown, neededText, freeText);
+    status.Abort(EXIT_WRITE);
+  }
+}
+
+bool ExtractionRun::ReportShortVolumes(int firstVolume) {
+  ZipReader& r = reader;
+  if (!r.multiVolume || firstVolume < 0 || firstVolume >= r.currentVolume) return false;
+  // The member ran over volumes it read to their end; one shorter than the
+  // first volume was most likely cut short (writers fill every volume but
+  // the last, give or take a record that would not fit).
+  const int64_t nominal = r.VolumeSize(0);
+  bool found = false;
+  for (int n = firstVolume; n < r.currentVolume; ++n) {
+    const int64_t size = r.VolumeSize(n);
+    if (nominal > 0 && size >= 0 && size < nominal - 1024) {
+      wchar_t name[kPathBufferChars];
+      CopyBounded(name, r.lastVolumePath, kPathBufferChars);
+      MakeVolumeName(name, kPathBufferChars, n);
+      VolumeMissing(n, name);
+      found = true;
+    }
+  }
+  return found;
 }
 
 bool ExtractionRun::MakeFolders(const wchar_t* path, bool parentsOnly) {
@@ -167,40 +211,67 @@ ZipStatus ExtractionRun::ExtractMember() {
     }
   }
 
-  int64_t size = static_cast<int64_t>(r.memberSize);
-  int64_t left = r.memberRemaining;
-  const bool reserved = size / kMaxRatio < left && (size <= kReserveLimit || r.archiveLength > left);
-  if (reserved) {
-    if (!outputFile->Seek(size) || !outputFile->SetEndHere() || !outputFile->Seek(0)) {
+  // The declared size (the central one, which the local header matched) is
+  // all a member may write.
+  outputLimit = r.memberSize;
+  outputWritten = 0;
+  const int64_t size = r.memberSize <= kLargestZip64Value ? static_cast<int64_t>(r.memberSize) : -1;
+  const int64_t left = r.memberRemaining;
+  bool reserved = size >= kReserveFrom && size / kMaxRatio < left &&
+                  (size <= kReserveLimit || r.archiveLength > left);
+  // A reservation only helps the file system lay the file out; where it
+  // cannot be made the member is written without one.
+  if (reserved && !(outputFile->Seek(size) && outputFile->SetEndHere() && outputFile->Seek(0))) {
+    reserved = false;
+    if (!outputFile->Seek(0) || !outputFile->SetEndHere()) {
       DiscardOutputFile();
       status.SeekErrorAbort(temporaryPath);
     }
   }
   r.ClampToMember();
+  const int firstVolume = r.currentVolume;
 
   ZipStatus result;
-  switch (r.local.method) {
-    case 0:
-      CopyStored();
-      result = ZR_OK;
-      break;
-    case 8:
-    case 9: {
-      int inflated = InflateMember(r.local.method == 9);
-      result = inflated == 0 ? ZR_OK : inflated == kInflateNoMemoryResult ? ZR_MEM_INFLATE : ZR_ERR;
-      break;
+  bool overflowed = false;
+  try {
+    switch (r.local.method) {
+      case 0:
+        CopyStored();
+        result = ZR_OK;
+        break;
+      case 8:
+      case 9: {
+        int inflated = InflateMember(r.local.method == 9);
+        result = inflated == 0 ? ZR_OK : inflated == kInflateNoMemoryResult ? ZR_MEM_INFLATE : ZR_ERR;
+        break;
+      }
+      default:
+        status.UnknownMethod(archive, r.memberName);
+        r.ReleaseMemberClamp();
+        CloseOutputFile(false);
+        return ZR_WARN;
     }
-    default:
-      status.UnknownMethod(archive, r.memberName);
-      r.ReleaseMemberClamp();
-      CloseOutputFile(false);
-      return ZR_WARN;
+  } catch (const MemberOverflow&) {
+    overflowed = true;
+    result = ZR_ERR;
   }
 
   bool deleteAfter = observer.StopRequested();
   if (result == ZR_MEM_INFLATE) status.MemoryError();
-  // The CRC is always checked: nothing unverified is ever put in place.
-  if (~runningCrc != r.local.crc) {
+  if (overflowed) {
+    status.Report(MessageKind::MoreThanDeclared, archive, r.memberName);
+    deleteAfter = true;
+  } else if (r.volumeFailed) {
+    // Cut short by a missing volume, which was reported by name.
+    deleteAfter = true;
+    result = ZR_ERR;
+  } else if (~runningCrc != r.local.crc && ReportShortVolumes(firstVolume)) {
+    deleteAfter = true;
+    result = ZR_ERR;
+  } else if (~runningCrc != r.local.crc) {
+    // The CRC is always checked: nothing unverified is ever put in place.
+    // (Less than declared with the right CRC is accepted: some writers get
+    // the size wrong, and nothing more than declared is ever written.)
     if (result <= ZR_ERR) {
       bool encrypted = r.currentEntry && (r.currentEntry->bits & MEMBER_ENCRYPTED);
       status.Report(encrypted ? MessageKind::CrcEncrypted : MessageKind::Crc, archive, r.memberName);
@@ -209,8 +280,7 @@ ZipStatus ExtractionRun::ExtractMember() {
     result = ZR_ERR;
   }
   // A reservation is made for the size the header claims; the file ends
-  // where the written bytes end, also when the CRC found them good (a header
-  // may claim more than the member holds).
+  // where the written bytes end.
   if (result != ZR_OK || reserved) outputFile->SetEndHere();
   bool keep = !deleteAfter && result == ZR_OK;
   bool placed = CloseOutputFile(keep);

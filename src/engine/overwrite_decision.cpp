@@ -25,10 +25,9 @@ int ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t siz
   // A rename to a name that exists asks again; the loop stands for that.
   for (;;) {
     if (options.overwriteMode == 2) return 1;
-    if (options.overwriteMode == 1) {
-      files.SetAttributes(name, 0);
-      return 0;
-    }
+    // The existing file keeps its attributes until the member replaces it:
+    // a member that then fails must leave it as it was.
+    if (options.overwriteMode == 1) return 0;
     wchar_t typed[kPathBufferChars];
     CopyBounded(typed, name, kPathBufferChars);
     switch (observer.AskOverwrite(typed, kPathBufferChars, size, time)) {
@@ -36,7 +35,6 @@ int ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t siz
         options.overwriteMode = 1;
         [[fallthrough]];
       case OverwriteAnswer::Yes:
-        files.SetAttributes(name, 0);
         return 0;
       case OverwriteAnswer::NoToAll:
         options.overwriteMode = 2;

@@ -16,6 +16,8 @@ enum DiskFileMode : unsigned {
   FILE_MODE_SHARED_WRITE = 4,     // OpenExisting: others may also write
   FILE_MODE_EXCLUSIVE = 8,        // OpenExisting: others may not read
   FILE_MODE_CREATE_SHARED = 0x10, // CreateReplacing: others may read
+  FILE_MODE_CREATE_NEW = 0x20,    // CreateReplacing: fail when the name exists
+                                  // (a file, a folder or a link: none is followed)
 };
 
 // Seek origins.

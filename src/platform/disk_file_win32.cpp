@@ -97,7 +97,8 @@ bool DiskFile::CreateReplacing(const wchar_t* fileName, unsigned mode) {
   // Stored before the attempt: an error report names what was tried.
   CopyBounded(name, fileName, kPathBufferChars);
   createdHere = true;
-  handle = OpenWithLongPathRetry(fileName, tryPlain, access, share, CREATE_ALWAYS, 0);
+  const DWORD disposition = (mode & FILE_MODE_CREATE_NEW) ? CREATE_NEW : CREATE_ALWAYS;
+  handle = OpenWithLongPathRetry(fileName, tryPlain, access, share, disposition, 0);
   return IsOpen();
 }
 

@@ -63,7 +63,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // An existing file for reading (others may read too); null when it cannot be opened.
   virtual std::unique_ptr<FileStream> OpenForReading(const wchar_t* name) = 0;
-  // A new file for writing, replacing an existing file of that name; null on failure.
+  // A new file for writing; null on failure, also when anything of that name
+  // exists already: an existing file is never opened, and a link planted
+  // under the name is never followed.
   virtual std::unique_ptr<FileStream> CreateForWriting(const wchar_t* name) = 0;
   // Renames a file, replacing an existing file (never a folder) at to.
   virtual bool Replace(const wchar_t* from, const wchar_t* to) = 0;

@@ -59,7 +59,8 @@ std::unique_ptr<FileStream> Win32FileSystem::CreateForWriting(const wchar_t* nam
   SystemName system(name);
   if (!system.Get()) return nullptr;
   auto created = std::make_unique<Win32OpenFile>();
-  if (!created->file.CreateReplacing(system.Get(), FILE_MODE_WRITE | FILE_MODE_CREATE_SHARED))
+  if (!created->file.CreateReplacing(system.Get(),
+                                     FILE_MODE_WRITE | FILE_MODE_CREATE_SHARED | FILE_MODE_CREATE_NEW))
     return nullptr;
   return created;
 }

@@ -227,13 +227,8 @@ std::unique_ptr<FileStream> MemoryFileSystem::CreateForWriting(const wchar_t* na
   Node* folder = FolderOfLast(parts);
   if (folder == nullptr) return nullptr;
   std::unique_ptr<Node>& slot = folder->children[Folded(parts.back())];
-  if (slot == nullptr) {
-    slot = std::make_unique<Node>();
-  } else if (slot->isFolder || (slot->record->attributes & kAttributeReadOnly) != 0) {
-    return nullptr;
-  }
-  // A new record rather than a truncated one: a handle still open on the old
-  // content keeps seeing it.
+  if (slot != nullptr) return nullptr;  // never an existing name, as on the disk
+  slot = std::make_unique<Node>();
   slot->name = parts.back();
   slot->record = NewRecord(kAttributeArchive);
   return std::make_unique<Handle>(slot->record, true);

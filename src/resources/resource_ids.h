@@ -104,6 +104,8 @@
 #define IDS_NO_SPACE 242
 #define IDS_VOLUME_MISSING 243
 #define IDS_NO_SPACE_QUESTION 244
+#define IDS_LOG_FILE_FAILED 245
+#define IDS_DESTINATION_NOT_ACCESSIBLE 246
 // Asked for but absent from this module's table; a message block may add them.
 #define IDS_SEEK_ERROR 516
 #define IDS_ELEVATION_NOTE 523

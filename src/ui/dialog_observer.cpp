@@ -50,6 +50,9 @@ bool DialogObserver::AskPassword(const wchar_t* memberName, ProtectedText& passw
 }
 
 bool DialogObserver::AskRetryWrite(const wchar_t* file) {
+  // Nobody could make room or close the program holding the file: the run
+  // ends with the write error (exit code 5).
+  if (visibility == RunVisibility::Hidden) return false;
   DWORD lastError = GetLastError();
   wchar_t text[2304];
   FormatText(text, 2304, LoadText(IDS_WRITE_ERROR), file != nullptr ? file : L"");
@@ -60,6 +63,8 @@ bool DialogObserver::AskRetryWrite(const wchar_t* file) {
 }
 
 bool DialogObserver::AskRetryDiskSpace(const wchar_t* folder, uint64_t needed, uint64_t free) {
+  // Nobody could free the room: the run ends before anything is written.
+  if (visibility == RunVisibility::Hidden) return false;
   wchar_t neededText[32];
   wchar_t freeText[32];
   FormatText(neededText, 32, L"%llu", static_cast<unsigned long long>(needed));

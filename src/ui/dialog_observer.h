@@ -1,8 +1,11 @@
 // The start dialog's side of an extraction run: progress bar, status line
 // and log for what the run reports, the dialogs for what it asks. Silent
 // runs use the same object: the log, the bar and the status line stay out of
-// sight, and the questions are answered by the script's settings where a
-// silent run may not ask.
+// sight, and the questions are answered by the script's settings (or the -o
+// switches) where a silent run may not ask. A hidden run (silent mode 1)
+// asks only the overwrite and password questions nothing answered
+// beforehand: the questions about a failed write and too little space are
+// answered "give up" at once, and the exit code tells the outcome.
 #pragma once
 
 #include "engine/extraction_observer.h"
@@ -13,9 +16,16 @@ struct OverwritePolicy {
   bool skipExisting = false;  // every existing file is kept
 };
 
+// Whether anybody can answer a window during the run.
+enum class RunVisibility {
+  Shown,   // interactive or progress-only: every question may be asked
+  Hidden,  // silent mode 1: no question about a failure is asked
+};
+
 class DialogObserver final : public ExtractionObserver {
  public:
-  explicit DialogObserver(OverwritePolicy policy) : overwrite(policy) {}
+  explicit DialogObserver(OverwritePolicy policy, RunVisibility shown = RunVisibility::Shown)
+      : overwrite(policy), visibility(shown) {}
 
   void Log(MessageKind kind, const wchar_t* text1, const wchar_t* text2, const wchar_t* text3) override;
   void Progress(uint64_t done, uint64_t total) override;
@@ -29,4 +39,5 @@ class DialogObserver final : public ExtractionObserver {
 
  private:
   OverwritePolicy overwrite;
+  RunVisibility visibility;
 };

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "resources/resource_ids.h"
+#include "ui/log_file.h"
 #include "ui/ui_state.h"
 #include "ui/message_table.h"
 
@@ -32,6 +33,9 @@ void SetCharFormat(HWND log, CHARFORMATW* format) {
 }  // namespace
 
 void AppendLog(bool bold, const wchar_t* text) {
+  // The file gets the line even when no window shows it (a hidden run's
+  // dialog does exist, but a line may come before or after it).
+  if (uiState.logFile != nullptr) uiState.logFile->WriteLine(text);
   if (uiState.progressWindow == nullptr) return;
   HWND log = GetDlgItem(uiState.progressWindow, IDC_START_TEXT);
   if (log == nullptr) return;

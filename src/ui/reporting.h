@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+// One line of the log (bold and dark red for an error), also written to the
+// log file when there is one.
 void AppendLog(bool bold, const wchar_t* text);
 // Null format: only counts. Empty format: nothing.
 void LogMessage(const wchar_t* format, ...);

@@ -122,4 +122,6 @@ class TestReaderEvents final : public ReaderEvents {
     throw static_cast<ZELT_EXIT>(EXIT_FATAL);
   }
   void VolumeOpened(const wchar_t* path) override { volumes.push_back(RecordingObserver::Text(path)); }
+  std::vector<std::u16string> missingVolumes;
+  void VolumeMissing(int, const wchar_t* path) override { missingVolumes.push_back(RecordingObserver::Text(path)); }
 };

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "app/script/script_commands.h"
+#include "app/sfx_state.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ void DeleteTree(const wchar_t* folder) {
   operation.wFunc = FO_DELETE;
   operation.pFrom = list;
   operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  // What cannot be deleted is moved aside by the caller; in a hidden run the
+  // shell's error box would wait for nobody.
+  if (IsHiddenRun()) operation.fFlags |= FOF_NOERRORUI;
   SHFileOperationW(&operation);
 }
 

@@ -2,6 +2,7 @@
 // opened by a marker, whose lines map the CRC-32 of a text to its replacement.
 #include "formats/texts/message_block.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/wide_text.h"
@@ -51,6 +52,33 @@ MarkerSearch FindBlockMarker(const uint8_t* window, size_t n, size_t* offset) {
     }
   }
   return MarkerSearch::NotFound;
+}
+
+int64_t FindBlockMarkerInFile(BlockFileReader read, void* source, bool* utf16, size_t windowBytes) {
+  if (windowBytes < 2 * kMarkerWindowOverlap) return -1;
+  auto* window = static_cast<uint8_t*>(std::malloc(windowBytes));
+  if (window == nullptr) return -1;
+  int64_t found = -1;
+  int64_t position = 0;
+  for (int w = 0; w < kMarkerWindowCount; w++) {
+    const int n = read(source, position, window, windowBytes);
+    if (n <= 0) break;
+    const size_t got = static_cast<size_t>(n) < windowBytes ? static_cast<size_t>(n) : windowBytes;
+    size_t offset = 0;
+    const MarkerSearch result = FindBlockMarker(window, got, &offset);
+    if (result == MarkerSearch::Found8Bit || result == MarkerSearch::FoundUtf16) {
+      *utf16 = result == MarkerSearch::FoundUtf16;
+      found = position + static_cast<int64_t>(offset);
+      break;
+    }
+    // A short window was the end of the file.
+    if (result == MarkerSearch::Stop || got < windowBytes) break;
+    // The longest test, that of the UTF-16 marker, needs 32 bytes of the
+    // window: the offsets with fewer left are tested again in the next one.
+    position += static_cast<int64_t>(got - kMarkerWindowOverlap);
+  }
+  std::free(window);
+  return found;
 }
 
 size_t UnescapeBlock(wchar_t* text, size_t length) {

@@ -15,6 +15,23 @@ inline constexpr uint8_t kStopSignatureComplement[6] = {0xC8, 0x85, 0x43, 0x50, 
 // Tests every offset p from 0 to n - 16 of one window; on a find, *offset is p.
 MarkerSearch FindBlockMarker(const uint8_t* window, size_t n, size_t* offset);
 
+// The search of a whole file, window by window, as the loader does it: each
+// window is read whole (windowBytes of them, at least 64), tested with
+// FindBlockMarker, and the next one starts kMarkerWindowOverlap bytes before
+// its end, so that a marker lying across two windows is seen whole in the
+// second: a UTF-16 marker is tested only where 32 bytes of the window are
+// left. At most kMarkerWindowCount windows are read. read(source, position,
+// buffer, size) fills buffer from position and returns the bytes read (0 or
+// less at the end of the file or on failure). Returns the marker's offset in
+// the file, with *utf16 set for the UTF-16 form, or -1 when there is none
+// before the end, the stop signature or the last window.
+using BlockFileReader = int (*)(void* source, int64_t position, uint8_t* buffer, size_t size);
+constexpr size_t kMarkerWindowBytes = 8192;
+constexpr size_t kMarkerWindowOverlap = 32;
+constexpr int kMarkerWindowCount = 128;
+int64_t FindBlockMarkerInFile(BlockFileReader read, void* source, bool* utf16,
+                              size_t windowBytes = kMarkerWindowBytes);
+
 // Escape processing in place up to length or the first zero: \" \\ \n \r \t
 // are replaced, every CR or LF becomes a form feed (12). Returns the new
 // length; the text is terminated there.

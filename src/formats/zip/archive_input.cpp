@@ -29,13 +29,14 @@ int ZipReader::ReadArchive(void* destination, uint32_t count) {
 
 int64_t ZipReader::CurrentArchiveOffset() const {
   const ZipReader& r = *this;
-  return r.blockStart + (r.readPointer - r.blockBuffer) - r.offsetAdjustment;
+  return r.blockStart + (r.readPointer - r.blockBuffer) - r.Adjustment();
 }
 
 ZipStatus ZipReader::SeekToOffset(int64_t offset) {
   ZipReader& r = *this;
-  int64_t request = offset + r.offsetAdjustment;
-  if (request < 0) return ZR_BADERR;
+  int64_t request;
+  if (__builtin_add_overflow(offset, r.Adjustment(), &request) || request < 0) return ZR_BADERR;
+  if (!archiveFile) return ZR_EOF;
   int64_t within = request % kBlockSize;
   int64_t block = request - within;
   if (block == r.blockStart) {
@@ -80,6 +81,17 @@ int32_t ZipReader::ReadBytes(void* destination, int32_t count) {
     copied += static_cast<int32_t>(step);
   }
   return count;
+}
+
+bool ZipReader::SkipBytes(int32_t count) {
+  // Read rather than seek: the bytes may run on into the next volume.
+  unsigned char scratch[512];
+  while (count > 0) {
+    const int32_t step = count < 512 ? count : 512;
+    if (ReadBytes(scratch, step) < step) return false;
+    count -= step;
+  }
+  return true;
 }
 
 int ZipReader::NextByteRefill() {
@@ -137,10 +149,7 @@ void ZipReader::ReleaseMemberClamp() {
 ZipStatus ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
   ZipReader& r = *this;
   if (length == 0) return ZR_OK;
-  if (kind == FIELD_SKIP) {
-    SeekToOffset(CurrentArchiveOffset() + length);
-    return ZR_OK;
-  }
+  if (kind == FIELD_SKIP) return SkipBytes(length) ? ZR_OK : ZR_EOF;
   if (kind == FIELD_NAME) {
     int rest = 0;
     ZipStatus result = ZR_OK;
@@ -159,7 +168,7 @@ ZipStatus ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags,
     raw[want] = 0;
     DecodeMemberName(raw, flags, host);
     CopyWithBackslashes(r.memberName, r.memberName, kNameChars);
-    if (rest > 0) SeekToOffset(CurrentArchiveOffset() + rest);
+    if (rest > 0 && !SkipBytes(rest)) return ZR_EOF;
     return result;
   }
   if (kind == FIELD_EXTRA) {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/zip/volumes.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -117,10 +119,10 @@ ZipStatus ZipReader::FindEndRecord(int64_t searchLength) {
 
   ZipStatus status = ReadZip64EndRecord(searchLength + 76);
   if (status != ZR_OK) return status;
-  // ZIP64 gives both 64 bits: a central directory that would end beyond the
-  // largest file position is damage, not something to compute offsets from.
-  if (e.centralDirectorySize > static_cast<uint64_t>(INT64_MAX) ||
-      e.centralDirectoryOffset > static_cast<uint64_t>(INT64_MAX) - e.centralDirectorySize)
+  // ZIP64 gives 64 bits: values no real archive has are damage, not
+  // something to compute offsets from.
+  if (e.centralDirectorySize > kLargestZip64Value || e.centralDirectoryOffset > kLargestZip64Value ||
+      e.totalEntries > kLargestZip64Value)
     return ZR_ERR;
   r.expectedEndPosition =
       static_cast<int64_t>(e.centralDirectoryOffset + e.centralDirectorySize);
@@ -217,6 +219,7 @@ ZipStatus ZipReader::LocateArchive() {
   if (!files.Lookup(archivePath, found)) return ZR_NOZIP;
   if (found.isDirectory) return ZR_ISDIR;
   if (OpenArchiveFile() != 0) return ZR_NOZIP;
+  CopyBounded(r.lastVolumePath, archivePath, kPathBufferChars);
   r.archiveLength = r.archiveFile->Length();
   if (r.archiveLength < 0) events.ArchiveUnreadable(MessageKind::Seek, archivePath);
   r.progressTotal += r.archiveLength;
@@ -233,33 +236,69 @@ ZipStatus ZipReader::LocateArchive() {
   r.currentVolume = -1;
 
   const EndRecord& e = r.end;
-  r.offsetAdjustment = r.endRecordPosition - r.expectedEndPosition;
+  // Of a split archive only the part of the central directory on the last
+  // volume lies in front of the end record; the volumes before it give the rest.
+  int64_t expectedEnd = r.expectedEndPosition;
+  if (r.multiVolume && e.centralDirectoryDisk < e.thisDisk) {
+    int64_t before = -static_cast<int64_t>(e.centralDirectoryOffset);
+    for (int n = e.centralDirectoryDisk; n < e.thisDisk; ++n) {
+      const int64_t size = VolumeSize(n);
+      if (size < 0) {
+        wchar_t name[kPathBufferChars];
+        CopyBounded(name, lastVolumePath, kPathBufferChars);
+        MakeVolumeName(name, kPathBufferChars, n);
+        events.VolumeMissing(n, name);
+        CloseArchive();
+        return ZR_ERR;
+      }
+      before += size;
+    }
+    expectedEnd = static_cast<int64_t>(e.centralDirectorySize) - before;
+  } else if (r.multiVolume && e.centralDirectoryDisk > e.thisDisk) {
+    CloseArchive();
+    return ZR_ERR;
+  }
+  r.offsetAdjustment = r.endRecordPosition - expectedEnd;
   ZipStatus status = ZR_OK;
   if (r.offsetAdjustment < 0) {
     status = ZR_ERR;
   } else if (r.offsetAdjustment > 0 && e.centralDirectoryOffset == 0 &&
-             e.centralDirectorySize != 0) {
+             e.centralDirectorySize != 0 && !r.multiVolume) {
     r.end.centralDirectoryOffset = static_cast<uint64_t>(r.offsetAdjustment);
     r.offsetAdjustment = 0;
     status = ZR_ERR;
   }
   if (r.expectedEndPosition == 0 && e.centralDirectorySize == 0) return status;
 
-  unsigned char signature[4];
-  ZipStatus seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
+  ZipStatus seek = SeekToCentralDirectory();
   if (seek == ZR_BADERR) {
     CloseArchive();
     return ZR_BADERR;
   }
-  if (seek == ZR_OK && ReadBytes(signature, 4) == 4 && Matches(signature, kCentralSignature))
-    return CombineStatus(status, seek);
+  if (seek == ZR_OK) return status;
 
   // The offsets may already be file positions (data after the end record
   // makes the adjustment come out wrong): try without it.
   r.offsetAdjustment = 0;
-  seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
-  if (seek == ZR_OK && ReadBytes(signature, 4) == 4 && Matches(signature, kCentralSignature))
-    return CombineStatus(status, seek);
+  seek = SeekToCentralDirectory();
+  if (seek == ZR_OK) return CombineStatus(status, seek);
   CloseArchive();
-  return seek != ZR_OK ? seek : ZR_BADERR;
+  return seek != ZR_OK && seek != ZR_ERR ? seek : ZR_BADERR;
+}
+
+ZipStatus ZipReader::SeekToCentralDirectory() {
+  ZipReader& r = *this;
+  const EndRecord& e = r.end;
+  if (r.multiVolume && e.centralDirectoryDisk != e.thisDisk) {
+    if (!OpenVolume(e.centralDirectoryDisk, false)) return ZR_ERR;
+  } else if (r.multiVolume && r.currentVolume >= 0 && r.currentVolume != e.thisDisk) {
+    if (!OpenVolume(e.thisDisk, false)) return ZR_ERR;
+    r.currentVolume = -1;
+  }
+  ZipStatus seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
+  if (seek != ZR_OK) return seek;
+  unsigned char signature[4];
+  if (ReadBytes(signature, 4) != 4 || !Matches(signature, kCentralSignature)) return ZR_ERR;
+  // Back onto the signature: the member loop reads it again.
+  return SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
 }

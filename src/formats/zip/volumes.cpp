@@ -1,19 +1,13 @@
-// Volume names and switching for split archives. The archive name in the
-// extraction options is changed in place at every switch, so it always names
-// the volume that is open.
+// Volume names and switching for split archives. The reader's archive path is
+// changed at every switch, so it always names the volume that is open; the
+// last volume is the file the run started with, whatever its name.
 #include "formats/zip/volumes.h"
+
+#include <cstdint>
 
 #include "formats/zip/zip_reader.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
-
-namespace {
-
-void SetLastVolumeExtension(wchar_t* path, size_t capacity) {
-  SetExtension(path, IsZipxName(path) ? L"zipx" : L"zip", capacity);
-}
-
-}  // namespace
 
 bool IsZipxName(const wchar_t* path) {
   const wchar_t* ext = ExtensionOf(path);
@@ -28,51 +22,61 @@ void MakeVolumeName(wchar_t* path, size_t capacity, int n) {
   SetExtension(path, suffix, capacity);
 }
 
-void ZipReader::OpenVolume(int n, bool announce) {
+bool ZipReader::OpenVolume(int n, bool announce) {
   ZipReader& r = *this;
   wchar_t* name = archivePath;
-  if (n == r.end.thisDisk)
-    SetLastVolumeExtension(name, kPathBufferChars);
-  else
-    MakeVolumeName(name, kPathBufferChars, n);
+  CopyBounded(name, lastVolumePath, kPathBufferChars);
+  if (n != r.end.thisDisk) MakeVolumeName(name, kPathBufferChars, n);
   r.currentVolume = n;
+  // The buffer holds bytes of another file now: no seek may reuse it.
+  r.blockStart = -1;
   CloseArchive();
-  OpenArchiveFile();
+  archiveFile = files.OpenForReading(name);
+  if (!archiveFile) {
+    r.volumeFailed = true;
+    events.VolumeMissing(n, name);
+    return false;
+  }
+  // The last volume may be the program with the volume appended: reading on
+  // into it starts where the volume does.
+  if (n == r.end.thisDisk && r.offsetAdjustment > 0) SeekArchive(r.offsetAdjustment);
   if (announce) events.VolumeOpened(name);
+  return true;
 }
 
 int ZipReader::ReadSpanning(void* destination, uint32_t count) {
   ZipReader& r = *this;
+  if (!archiveFile) return 0;
   int got = ReadArchive(destination, count);
-  if (!r.multiVolume || got == static_cast<int>(count) || got == -1 || r.currentVolume == -1 ||
+  if (!r.multiVolume || got == static_cast<int>(count) || got < 0 || r.currentVolume < 0 ||
       r.currentVolume >= r.end.thisDisk)
     return got;
-  wchar_t* name = archivePath;
-  FileFacts found;
-  if (files.Lookup(name, found)) r.volumeBase += static_cast<int64_t>(found.size);
-  r.currentVolume += 1;
-  if (name[0]) {
-    if (r.currentVolume == r.end.thisDisk)
-      SetLastVolumeExtension(name, kPathBufferChars);
-    else
-      MakeVolumeName(name, kPathBufferChars, r.currentVolume);
-  }
-  CloseArchive();
-  if (OpenArchiveFile() != 0) return got;
-  events.VolumeOpened(name);
+  // The volume ended inside the request: the rest comes from the next one.
+  const int64_t length = archiveFile->Length();
+  if (length > 0) r.volumeBase += length;
+  if (!OpenVolume(r.currentVolume + 1, true)) return got;
   int more = ReadArchive(static_cast<unsigned char*>(destination) + got, count - got);
-  return got + more;
+  return got + (more > 0 ? more : 0);
+}
+
+int64_t ZipReader::VolumeSize(int n) {
+  wchar_t name[kPathBufferChars];
+  CopyBounded(name, lastVolumePath, kPathBufferChars);
+  if (n != end.thisDisk) MakeVolumeName(name, kPathBufferChars, n);
+  FileFacts found;
+  if (!files.Lookup(name, found) || found.isDirectory) return -1;
+  return found.size > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(found.size);
 }
 
 int64_t ZipReader::SumVolumeSizes(const wchar_t* archiveName) {
   int64_t total = 0;
   wchar_t name[kPathBufferChars];
-  for (int n = 0;; ++n) {
+  for (int n = 0; n < 65535; ++n) {
     CopyBounded(name, archiveName, kPathBufferChars);
     MakeVolumeName(name, kPathBufferChars, n);
     FileFacts found;
     if (!files.Lookup(name, found)) break;
-    total += static_cast<int64_t>(found.size);
+    if (found.size < static_cast<uint64_t>(INT64_MAX - total)) total += static_cast<int64_t>(found.size);
   }
   return total;
 }

@@ -82,7 +82,13 @@ struct MemberEntry {
   uint64_t accessedTime;
   uint64_t createdTime;
   uint32_t bits;          // MemberBits
+  uint16_t method;        // after the AES block, if any, gave the real one
+  uint32_t nameCrc;       // CRC-32 of the raw central name
 };
+
+// ZIP64 values above this are damage: no real archive comes near it, and
+// below it no sum of an offset and a size can overflow a signed 64-bit position.
+constexpr uint64_t kLargestZip64Value = uint64_t{1} << 62;
 
 // What the reader tells the run that owns it.
 class ReaderEvents {
@@ -94,6 +100,9 @@ class ReaderEvents {
   [[noreturn]] virtual void ArchiveUnreadable(MessageKind kind, const wchar_t* path) = 0;
   // The input moved on to another volume of a split archive.
   virtual void VolumeOpened(const wchar_t* path) = 0;
+  // Volume number `volume` of a split archive is missing, or shorter than
+  // the archive needs (path names it). The run goes on with what is there.
+  virtual void VolumeMissing(int volume, const wchar_t* path) = 0;
 
  protected:
   ~ReaderEvents() = default;
@@ -134,13 +143,21 @@ class ZipReader {
   // The archive; for a split archive, the volume that is open (its name is
   // changed in place at every switch).
   wchar_t archivePath[kPathBufferChars] = {};
+  // The file the run started with: the last volume of a split archive, which
+  // may be the program itself with the last volume appended.
+  wchar_t lastVolumePath[kPathBufferChars] = {};
   int64_t archiveLength = 0;
   int64_t progressTotal = 0;
   int64_t endRecordPosition = 0;
   int64_t expectedEndPosition = 0;
-  int64_t offsetAdjustment = 0;  // added to archive offsets to get file positions
+  // Added to archive offsets to get file positions: what lies in front of
+  // the archive in its file. Of a split archive only the last volume has it.
+  int64_t offsetAdjustment = 0;
   bool multiVolume = false;
-  int32_t currentVolume = -1;    // -1 while none chosen
+  int32_t currentVolume = -1;    // -1 while none chosen (the last volume is open)
+  // A volume the member being read needs could not be opened or ended too
+  // soon (already reported through VolumeMissing).
+  bool volumeFailed = false;
   bool zip64Seen = false;
   int64_t volumeBase = 0;        // lengths of the volumes already left behind
   EndRecord end = {};
@@ -182,8 +199,15 @@ class ZipReader {
   ZipStatus ReadZip64EndRecord(int64_t searchLength);
 
   // --- Split archives (volumes.cpp) ---
-  // Switches the archive file to volume n (the last one is named .zip/.zipx).
-  void OpenVolume(int n, bool announce);
+  // Switches the archive file to volume n (the last one is the file the run
+  // started with). False, reported through VolumeMissing, when it is missing.
+  bool OpenVolume(int n, bool announce);
+  // The offset adjustment of the volume that is open.
+  int64_t Adjustment() const {
+    return multiVolume && currentVolume >= 0 && currentVolume != end.thisDisk ? 0 : offsetAdjustment;
+  }
+  // The size of volume n, or -1 when it is missing.
+  int64_t VolumeSize(int n);
   // One read, continued once into the next volume when a split archive's
   // volume ends inside the request. Returns the bytes read.
   int ReadSpanning(void* destination, uint32_t count);
@@ -192,12 +216,17 @@ class ZipReader {
   int64_t SumVolumeSizes(const wchar_t* archiveName);
 
   // --- The buffered input (archive_input.cpp) ---
+  // Positions the input on the first central header (opening the volume it
+  // starts on). ZR_OK, or ZR_ERR when it is not there.
+  ZipStatus SeekToCentralDirectory();
   // Positions the input on an archive offset (the offset adjustment is added).
   // ZR_OK, ZR_BADERR for a position before the file, ZR_EOF when nothing is there.
   ZipStatus SeekToOffset(int64_t offset);
   // Copies count bytes, refilling (across volumes) as needed; returns the bytes
   // copied, fewer than count when the data ends.
   int32_t ReadBytes(void* destination, int32_t count);
+  // Passes over count bytes; false when the data ends first.
+  bool SkipBytes(int32_t count);
   // The archive offset of the read pointer, in the archive's own terms.
   int64_t CurrentArchiveOffset() const;
   // Limits what NextByte delivers to the current member's compressed bytes.

@@ -323,12 +323,11 @@ TEST(HostileZip64Values, EndAsDamageOrAreIgnored) {
        false},
       {"true ZIP64 end record behind a stub", ZipBuilder().Add(member(true)).WithZip64End({}).Build(64),
        ZR_OK, true},
+      // ZIP64 values above 2^62 are damage, whatever the data would say.
       {"local header offset that the stub's length carries past 2^63", ZipBuilder().Add(farOffset).Build(64),
-       ZR_BADERR, false},
-      // The copy runs to the archive's end and the CRC refuses it.
+       ZR_ERR, false},
       {"stored member claiming 2^63 bytes", ZipBuilder().Add(hugeStored).Build(), ZR_ERR, false},
-      // Deflate data ends by itself; the CRC proves it.
-      {"deflate member claiming 2^63 bytes", ZipBuilder().Add(hugeDeflated).Build(), ZR_OK, true},
+      {"deflate member claiming 2^63 bytes", ZipBuilder().Add(hugeDeflated).Build(), ZR_ERR, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

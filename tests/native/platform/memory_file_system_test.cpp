@@ -252,12 +252,14 @@ TEST(MemoryFileSystem, NamesIgnoreAsciiCase) {
   EXPECT_EQ(facts.size, 3u);
   EXPECT_EQ(facts.modified, 77u);
 
-  auto file = fs.CreateForWriting(L"DIR\\FILE.txt");
+  // A new file is never made over an existing one, whatever the case.
+  EXPECT_EQ(fs.CreateForWriting(L"DIR\\FILE.txt"), nullptr);
+  auto file = fs.CreateForWriting(L"DIR\\OTHER.txt");
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(WriteText(*file, "two!"));
-  EXPECT_EQ(Contents(fs, L"dir\\file.TXT"), BytesOf("two!"));
-  // One entry, under the folder's first spelling and the file's latest one.
-  EXPECT_EQ(Names(fs), (std::vector<std::u16string>{u"Dir", u"Dir\\FILE.txt"}));
+  EXPECT_EQ(Contents(fs, L"dir\\other.TXT"), BytesOf("two!"));
+  // Names under the folder's first spelling.
+  EXPECT_EQ(Names(fs), (std::vector<std::u16string>{u"Dir", u"Dir\\File.TXT", u"Dir\\OTHER.txt"}));
 
   // Only ASCII folds: these are two different names.
   ASSERT_TRUE(fs.AddFile(L"\u00C4", "u", 1));
@@ -271,9 +273,11 @@ TEST(MemoryFileSystem, HandlesOutliveTheirNames) {
     ASSERT_TRUE(fs.AddFile(L"f", "old", 3));
     reader = fs.OpenForReading(L"f");
     ASSERT_NE(reader, nullptr);
-    auto writer = fs.CreateForWriting(L"f");
+    EXPECT_EQ(fs.CreateForWriting(L"f"), nullptr) << "an existing name is never opened for writing";
+    auto writer = fs.CreateForWriting(L"g");
     ASSERT_NE(writer, nullptr);
     EXPECT_TRUE(WriteText(*writer, "newer"));
+    ASSERT_TRUE(fs.Replace(L"g", L"f"));
     EXPECT_EQ(fs.BytesStored(), 8u) << "the old content is held by the reader";
     EXPECT_EQ(Contents(fs, L"f"), BytesOf("newer"));
   }

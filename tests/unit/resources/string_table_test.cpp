@@ -69,6 +69,13 @@ const std::map<unsigned, std::wstring>& ExpectedTexts() {
       {225, L"Deve eseguire questo archivio auto-estraente con i diritti di Amministratore"},
       {230, L"Pausa"},
       {231, L"Continua"},
+      {240, L"Il file %s contiene pi\u00f9 dati di quanti ne dichiara l'archivio"},
+      {241, L"I dati del file %s si sovrappongono a quelli di un altro file"},
+      {242, L"Spazio insufficiente in %s: servono %s byte, ne sono liberi %s"},
+      {243, L"Il volume %s \u00e8 assente o incompleto"},
+      {244, L"Spazio insufficiente in %s: servono %s byte, ne sono liberi %s.\nLibera dello spazio e premi Riprova, oppure premi Annulla."},
+      {245, L"Impossibile aprire il file di registro %s"},
+      {246, L"La cartella di destinazione %s non \u00e8 accessibile"},
   };
   return texts;
 }

@@ -48,6 +48,8 @@ void ResetSwitches() {
   sfx.elevatedInstance = false;
   sfx.cmdDestPath[0] = 0;
   sfx.cmdSetupParams[0] = 0;
+  sfx.cmdOverwrite = OverwriteSwitch::NotGiven;
+  sfx.cmdLogPath[0] = 0;
   cmdPassword.Clear();
 }
 
@@ -90,6 +92,62 @@ TEST(ParseSwitches, Table) {
     EXPECT_STREQ(sfx.cmdSetupParams, c.params) << c.line;
   }
   ResetSwitches();
+}
+
+TEST(ParseSwitches, OverwriteSwitches) {
+  struct Case {
+    const wchar_t* line;
+    OverwriteSwitch overwrite;
+  } cases[] = {
+      {L"setup.exe", OverwriteSwitch::NotGiven},
+      {L"setup.exe -o", OverwriteSwitch::Ask},
+      {L"setup.exe -o+", OverwriteSwitch::Replace},
+      {L"setup.exe /O-", OverwriteSwitch::Keep},
+      {L"setup.exe -o- -o+", OverwriteSwitch::Replace},  // the later one wins
+      {L"setup.exe -o+ -o", OverwriteSwitch::Ask},
+      {L"setup.exe -ox", OverwriteSwitch::NotGiven},
+      {L"setup.exe -o++", OverwriteSwitch::NotGiven},
+      {L"setup.exe -o-1", OverwriteSwitch::NotGiven},
+  };
+  for (const Case& c : cases) {
+    ResetSwitches();
+    ParseSwitches(c.line);
+    EXPECT_EQ(sfx.cmdOverwrite, c.overwrite) << c.line;
+  }
+  ResetSwitches();
+}
+
+// The log file's name is made full against the folder current when the
+// switches are read, before the run moves to the destination.
+TEST(ParseSwitches, LogFileBecomesAFullPath) {
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring start = std::wstring(temp) + L"cmdline" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(start.c_str(), nullptr);
+  ASSERT_TRUE(SetCurrentDirectoryW(start.c_str()));
+  const std::wstring parent = start.substr(0, start.find_last_of(L'\\'));
+  struct Case {
+    const wchar_t* line;
+    std::wstring path;
+  } cases[] = {
+      {L"setup.exe", L""},
+      {L"setup.exe -lrun.log", start + L"\\run.log"},
+      {L"setup.exe \"-Llogs\\my run.log\"", start + L"\\logs\\my run.log"},
+      {L"setup.exe /l..\\up.log", parent + L"\\up.log"},
+      {L"setup.exe -lC:\\logs\\a.log", L"C:\\logs\\a.log"},
+      {L"setup.exe -lC:\\logs\\a.log -l", L"C:\\logs\\a.log"},  // an empty name changes nothing
+      {L"setup.exe -la.log -lb.log", start + L"\\b.log"},
+  };
+  for (const Case& c : cases) {
+    ResetSwitches();
+    ParseSwitches(c.line);
+    EXPECT_EQ(std::wstring(sfx.cmdLogPath), c.path) << c.line;
+  }
+  ResetSwitches();
+  SetCurrentDirectoryW(saved);
+  RemoveDirectoryW(start.c_str());
 }
 
 TEST(ParseSwitches, PasswordKeepsBlanksAndQuotes) {

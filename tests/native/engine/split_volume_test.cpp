@@ -1,0 +1,156 @@
+// Split archives written by Info-ZIP (tests/corpus/split, see its MANIFEST):
+// every member of every set comes out whole, and a volume that is missing or
+// cut short fails only the members that need it, with one report naming it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine_support.h"
+
+#ifndef OSTREL_SOURCE_DIR
+#error "OSTREL_SOURCE_DIR must name the source tree"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Volume {
+  std::string name;  // setup.z01 ... setup.zip
+  Bytes bytes;
+};
+
+std::vector<Volume> ReadSet(const std::string& set) {
+  std::vector<Volume> volumes;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(OSTREL_SOURCE_DIR) / "tests" / "corpus" / "split" / set)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    volumes.push_back({entry.path().filename().string(), Bytes(std::istreambuf_iterator<char>(in), {})});
+  }
+  std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.name < b.name; });
+  return volumes;
+}
+
+// The set as it ships: the last volume appended to the program, setup.exe,
+// with the other volumes beside it.
+std::vector<Volume> AsProgram(std::vector<Volume> volumes) {
+  for (Volume& v : volumes) {
+    if (v.name != "setup.zip") continue;
+    Bytes program(5000, 0x90);
+    program.insert(program.end(), v.bytes.begin(), v.bytes.end());
+    v = {"setup.exe", program};
+  }
+  return volumes;
+}
+
+// Runs the set with the last volume as the archive.
+RunOutcome RunSet(Extraction& x, const std::vector<Volume>& volumes) {
+  const wchar_t* archive = L"setup.zip";
+  for (const Volume& v : volumes) {
+    const std::u16string name = U16(v.name);
+    x.archive.AddFile(Wide(name), v.bytes.data(), v.bytes.size());
+    if (v.name == "setup.exe") archive = L"setup.exe";
+  }
+  PrepareExtractOptions(x.options, archive, false, false);
+  ExtractionRun run(RunContext{x.out, x.observer, x.options, x.password, 0, &x.archive});
+  return run.Execute();
+}
+
+size_t SizeOf(MemoryFileSystem& files, const std::string& name) {
+  std::optional<Bytes> content = ContentOf(files, name);
+  return content ? content->size() : static_cast<size_t>(-1);
+}
+
+std::string Lines(const RecordingObserver& observer) {
+  std::string out;
+  for (const RecordingObserver::Line& line : observer.lines)
+    out += std::to_string(static_cast<int>(line.kind)) + " " + Utf8(line.text1) + " " + Utf8(line.text2) + "\n";
+  return out;
+}
+
+const std::vector<std::pair<std::string, size_t>> kTextFolder = {
+    {"folder\\a_first.txt", 7000}, {"folder\\big.txt", 1100000}, {"folder\\sub\\mid.txt", 70000},
+    {"folder\\empty1.txt", 0},     {"folder\\sub\\empty2.txt", 0},
+};
+
+TEST(SplitVolumes, EverySetComesOutWhole) {
+  struct Case {
+    const char* set;
+    std::vector<std::pair<std::string, size_t>> files;
+  };
+  std::vector<std::pair<std::string, size_t>> many;
+  for (int i = 0; i < 700; ++i) {
+    char name[80];
+    std::snprintf(name, sizeof name, "many\\entry_%03d_with_a_longer_name_than_usual.txt", i);
+    many.push_back({name, 10});
+  }
+  const Case cases[] = {
+      {"spanning64k", kTextFolder},
+      {"spanning128k", kTextFolder},
+      {"header_straddle", {{"st\\one.bin", 65456}, {"st\\two.bin", 3000}}},
+      {"central_earlier", many},
+  };
+  for (const Case& c : cases) {
+    for (bool program : {false, true}) {
+      SCOPED_TRACE(std::string(c.set) + (program ? " as setup.exe" : " as setup.zip"));
+      Extraction x;
+      const RunOutcome outcome = RunSet(x, program ? AsProgram(ReadSet(c.set)) : ReadSet(c.set));
+      EXPECT_EQ(outcome.exitCode, EXIT_OK) << Lines(x.observer);
+      EXPECT_TRUE(x.observer.lines.empty()) << Lines(x.observer);
+      for (const auto& [name, size] : c.files) EXPECT_EQ(SizeOf(x.out, name), size) << name;
+      EXPECT_TRUE(TemporaryFiles(x.out).empty());
+      EXPECT_EQ(x.out.EscapeAttempts(), 0u);
+    }
+  }
+}
+
+// Volumes of spanning64k: z01 holds a_first.txt and the start of big.txt,
+// z02 the middle of big.txt, z03 its end and the start of mid.txt, the last
+// volume the rest of mid.txt, the empty members and the central directory.
+TEST(SplitVolumes, AMissingOrShortVolumeFailsOnlyTheMembersOnIt) {
+  struct Case {
+    const char* what;
+    std::string volume;  // the volume taken away or cut
+    size_t keep;         // bytes of it kept; npos: missing
+    std::vector<std::string> good;
+    std::vector<std::string> lost;
+  };
+  const size_t kMissing = std::string::npos;
+  const Case cases[] = {
+      {"middle volume missing", "setup.z02", kMissing,
+       {"folder\\a_first.txt", "folder\\sub\\mid.txt", "folder\\empty1.txt"}, {"folder\\big.txt"}},
+      {"middle volume short", "setup.z02", 40000,
+       {"folder\\a_first.txt", "folder\\sub\\mid.txt", "folder\\empty1.txt"}, {"folder\\big.txt"}},
+      {"first volume missing", "setup.z01", kMissing,
+       {"folder\\sub\\mid.txt", "folder\\sub\\empty2.txt"}, {"folder\\a_first.txt", "folder\\big.txt"}},
+      {"third volume missing", "setup.z03", kMissing, {"folder\\a_first.txt", "folder\\empty1.txt"},
+       {"folder\\big.txt", "folder\\sub\\mid.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Volume> volumes = AsProgram(ReadSet("spanning64k"));
+    auto it = std::find_if(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.name == c.volume; });
+    ASSERT_NE(it, volumes.end());
+    if (c.keep == kMissing)
+      volumes.erase(it);
+    else
+      it->bytes.resize(c.keep);
+    Extraction x;
+    const RunOutcome outcome = RunSet(x, volumes);
+    EXPECT_NE(outcome.exitCode, EXIT_OK);
+    EXPECT_FALSE(outcome.aborted) << Lines(x.observer);
+    for (const std::string& name : c.good) EXPECT_TRUE(ContentOf(x.out, name).has_value()) << name << "\n" << Lines(x.observer);
+    for (const std::string& name : c.lost) EXPECT_FALSE(ContentOf(x.out, name).has_value()) << name;
+    size_t naming = 0;
+    for (const RecordingObserver::Line& line : x.observer.lines)
+      naming += line.kind == MessageKind::VolumeMissing && Utf8(line.text1) == c.volume;
+    EXPECT_EQ(naming, 1u) << Lines(x.observer);
+    EXPECT_TRUE(TemporaryFiles(x.out).empty());
+  }
+}
+
+}  // namespace
