@@ -56,7 +56,14 @@ bool ExtractionRun::CheckWithPassword(const unsigned char (&header)[kEncryptionH
   ZipReader& r = reader;
   bool dataDescriptor = (r.local.flags & 0x0008) != 0;
   unsigned char check = HeaderCheckByte(dataDescriptor, r.local.dosTime, r.local.crc);
-  if (!CheckEncryptionHeader(memberKeys, passwordCopy, header, check)) return false;
+  // Writers of streamed members differ on the check byte: the time's high
+  // byte or the CRC's. Either is accepted; the CRC still catches a wrong
+  // password that passes by chance.
+  const uint32_t crc = r.currentEntry ? r.currentEntry->crc : r.local.crc;
+  if (!CheckEncryptionHeader(memberKeys, passwordCopy, header, check) &&
+      !(dataDescriptor && CheckEncryptionHeader(memberKeys, passwordCopy, header,
+                                                HeaderCheckByte(false, r.local.dosTime, crc))))
+    return false;
   int64_t inBuffer = r.available < r.memberRemaining ? r.available : r.memberRemaining;
   if (inBuffer > 0) DecryptBytes(memberKeys, r.readPointer, static_cast<size_t>(inBuffer));
   r.decryptor = this;

@@ -160,9 +160,15 @@ bool ExtractionRun::CreateOutputFile() {
   FileFacts existing;
   // A folder in the way cannot be replaced by a file.
   if (files.Lookup(outputPath, existing) && existing.isDirectory) return false;
-  if (!ChooseTemporaryPath()) return false;
-  outputFile = files.CreateForWriting(temporaryPath);
-  return outputFile != nullptr;
+  // The file is only ever created new: a name taken between the look and
+  // the creation (a file, or a link planted there) is passed over.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (!ChooseTemporaryPath()) return false;
+    outputFile = files.CreateForWriting(temporaryPath);
+    if (outputFile) return true;
+    if (!files.Lookup(temporaryPath, existing)) return false;
+  }
+  return false;
 }
 
 void ExtractionRun::DiscardOutputFile() {

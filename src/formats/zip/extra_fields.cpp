@@ -98,7 +98,8 @@ bool ApplyAesExtra(const unsigned char* extra, size_t length, uint16_t& method, 
   WalkBlocks(extra, length, [&](uint16_t tag, const unsigned char* data, size_t size) {
     if (tag != 0x9901 || size < 7 || Get16(data + 2) != 0x4541) return false;
     info.aesVersion1 = Get16(data) == 1;
-    if (data[4] <= 3) {
+    // Strength 0 is no key size at all: such a block describes nothing.
+    if (data[4] >= 1 && data[4] <= 3) {
       method = Get16(data + 5);
       info.aesMember = true;
     }

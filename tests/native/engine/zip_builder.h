@@ -48,6 +48,22 @@ struct ZipMember {
   // local header offset to give in the central ZIP64 field.
   std::optional<uint64_t> zip64PackedSize;
   std::optional<uint64_t> zip64Offset;
+  // Lies of the 32-bit headers: an uncompressed size claimed in both, and
+  // values only the local header gives.
+  std::optional<uint32_t> claimedSize;
+  std::optional<uint32_t> localCrc;
+  std::optional<uint32_t> localSize;
+  std::optional<uint32_t> localPackedSize;
+  std::optional<uint16_t> localMethod;
+  std::optional<std::string> localName;
+  // The central header points at the local header of this earlier member.
+  std::optional<size_t> sharesOffsetWith;
+  std::optional<uint32_t> centralOffset;  // any offset at all
+  std::optional<uint64_t> zip64Size;      // with zip64: an uncompressed size to claim
+  // Stored data as it is (already packed or encrypted): the member's data
+  // is then only its uncompressed content for the CRC and the size.
+  std::optional<Bytes> rawData;
+  bool encrypted = false;  // sets flag bit 0 (rawData holds the cipher text)
 };
 
 // A ZIP64 end record in front of the end record, whose size and offset
@@ -91,21 +107,24 @@ class ZipBuilder {
   Bytes Build(size_t stubBytes = 0) const {
     Bytes out;
     Bytes central;
+    std::vector<uint64_t> offsets;
     for (const ZipMember& m : members_) {
-      const Bytes packed = m.deflate ? RawDeflate(m.data) : m.data;
+      const Bytes packed = m.rawData ? *m.rawData : m.deflate ? RawDeflate(m.data) : m.data;
       const uint32_t crc = m.crc.value_or(Crc32Of(m.data));
-      const uint64_t offset = out.size();
-      const uint16_t flags = m.descriptor ? 0x0008 : 0;
+      const uint64_t offset = m.sharesOffsetWith ? offsets.at(*m.sharesOffsetWith) : out.size();
+      offsets.push_back(out.size());
+      const uint16_t flags = static_cast<uint16_t>((m.descriptor ? 0x0008 : 0) | (m.encrypted ? 0x0001 : 0));
       const uint16_t method = m.deflate ? 8 : 0;
       const uint16_t version = m.zip64 ? 45 : 20;
-      const uint32_t size32 = m.zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(m.data.size());
+      const uint32_t size32 =
+          m.zip64 ? 0xFFFFFFFFu : m.claimedSize.value_or(static_cast<uint32_t>(m.data.size()));
       const uint32_t packed32 = m.zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(packed.size());
       const uint64_t claimedPacked = m.zip64PackedSize.value_or(packed.size());
       Bytes extra;
       if (m.zip64) {
         Put16(extra, 0x0001);
         Put16(extra, 16);
-        Put64(extra, m.data.size());
+        Put64(extra, m.zip64Size.value_or(m.data.size()));
         Put64(extra, claimedPacked);
       }
       Bytes centralExtra = extra;
@@ -117,17 +136,18 @@ class ZipBuilder {
       Put32(out, 0x04034b50);
       Put16(out, version);
       Put16(out, flags);
-      Put16(out, method);
+      Put16(out, m.localMethod.value_or(method));
       Put16(out, kDosTime);
       Put16(out, kDosDate);
       // A streamed member leaves CRC and sizes for the descriptor (ZIP64
       // keeps its 0xFFFFFFFF markers, whose values the extra field carries).
-      Put32(out, m.descriptor ? 0 : crc);
-      Put32(out, m.descriptor && !m.zip64 ? 0 : packed32);
-      Put32(out, m.descriptor && !m.zip64 ? 0 : size32);
-      Put16(out, static_cast<uint16_t>(m.name.size()));
+      Put32(out, m.localCrc.value_or(m.descriptor ? 0 : crc));
+      Put32(out, m.localPackedSize.value_or(m.descriptor && !m.zip64 ? 0 : packed32));
+      Put32(out, m.localSize.value_or(m.descriptor && !m.zip64 ? 0 : size32));
+      const std::string localName = m.localName.value_or(m.name);
+      Put16(out, static_cast<uint16_t>(localName.size()));
       Put16(out, static_cast<uint16_t>(extra.size()));
-      out.insert(out.end(), m.name.begin(), m.name.end());
+      out.insert(out.end(), localName.begin(), localName.end());
       out.insert(out.end(), extra.begin(), extra.end());
       out.insert(out.end(), packed.begin(), packed.end());
       if (m.descriptor) {
@@ -158,7 +178,7 @@ class ZipBuilder {
       Put16(central, 0);  // disk
       Put16(central, 0);  // internal attributes
       Put32(central, m.externalAttributes);
-      Put32(central, m.zip64Offset ? 0xFFFFFFFFu : static_cast<uint32_t>(offset));
+      Put32(central, m.zip64Offset ? 0xFFFFFFFFu : m.centralOffset.value_or(static_cast<uint32_t>(offset)));
       central.insert(central.end(), m.name.begin(), m.name.end());
       central.insert(central.end(), centralExtra.begin(), centralExtra.end());
     }
