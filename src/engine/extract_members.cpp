@@ -33,14 +33,6 @@ bool Is(const unsigned char* bytes, const unsigned char* signature) {
   return std::memcmp(bytes, signature, 4) == 0;
 }
 
-// The last component is "..": "a\b\.." names a folder on the member's own
-// way, never something the member can be written to.
-bool EndsInParentStep(const wchar_t* name) {
-  const size_t length = TextLength(name);
-  return length >= 2 && name[length - 1] == L'.' && name[length - 2] == L'.' &&
-         (length == 2 || IsPathSeparator(name[length - 3]));
-}
-
 struct DirectoryStamp {
   std::vector<wchar_t> path;  // terminated
   uint64_t modified;
@@ -464,14 +456,15 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
 
   CopyBounded(r.memberName, name, kNameChars);
   bool isDirectory = IsDirectoryEntry(r.memberName, entry.host, entry.uncompressedSize, entry.attributes);
-  // A colon anywhere but in a drive prefix would name an alternate data
-  // stream (":x" one of the destination folder itself).
-  for (wchar_t* p = r.memberName; *p; ++p)
-    if (*p == ':' && p != r.memberName + 1) *p = '_';
-  SafeRelativePart(r.memberName, r.memberName);
-  // SafeRelativePart keeps a trailing "\.." (it climbs no higher than the
-  // destination); nothing of such a name is usable, as of a bare "..".
-  if (EndsInParentStep(r.memberName)) r.memberName[0] = 0;
+  // One rule for files and folders: relative, never climbing, no stream
+  // names, no trailing dots or spaces, no device names.
+  MakeSafeMemberName(r.memberName);
+  if (r.memberName[0] == 0 && !isDirectory) {
+    // Nothing of the name is left to write to (it named the destination).
+    run.status.CreateError(archive, name);
+    s.status = CombineStatus(s.status, ZR_CREATE);
+    return true;
+  }
   if (!run.observer.MemberStarting(r.memberName)) return false;
   // The file system gives names that need it (devices, trailing dots, length)
   // their long-path form itself.

@@ -262,12 +262,22 @@ TEST(HostileNames, StayBelowTheRoot) {
       {":x", "_x"},
       {":", "_"},
       {"::x", "x"},
-      {"con.txt", "con.txt"},
-      {"aux/nul", "aux\\nul"},
-      // These name the destination or a folder on the way to it.
+      // Device names become ordinary names.
+      {"con.txt", "_con.txt"},
+      {"aux/nul", "_aux\\_nul"},
+      {"CONOUT$", "_CONOUT$"},
+      {"LPT9.log", "_LPT9.log"},
+      // Trailing dots and spaces go, as Windows would take them away, for
+      // files and folders alike; what is left never climbs.
+      {"a.txt.", "a.txt"},
+      {"d./f", "d\\f"},
+      {".. \\x", "x"},
+      {"x\\.. ", "x"},
+      {"x/..", "x"},
+      {"a/b/..", "a\\b"},
+      // These name the destination itself.
       {"..", nullptr},
-      {"x/..", nullptr},
-      {"a/b/..", nullptr},
+      {". .", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
