@@ -218,7 +218,9 @@ TEST(ConfirmOverwrite, RenameToAPathReplacesTheWholeName) {
   EXPECT_EQ(std::wstring(name), elsewhere / L"moved.txt");
 }
 
-TEST(ConfirmOverwrite, YesClearsReadOnly) {
+// The answer alone changes nothing on the disk: the attributes go only when
+// a verified member replaces the file, so a member that fails leaves it whole.
+TEST(ConfirmOverwrite, YesLeavesTheAttributesToTheReplace) {
   TempFolder folder;
   std::wstring path = folder / L"ro.txt";
   ASSERT_TRUE(WriteWholeFile(path, "a"));
@@ -227,7 +229,9 @@ TEST(ConfirmOverwrite, YesClearsReadOnly) {
   CopyBounded(name, path.c_str(), kPathBufferChars);
   script = {{OverwriteAnswer::Yes, L""}};
   EXPECT_EQ(Confirm(name), 0);
-  EXPECT_EQ(GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+  EXPECT_EQ(GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   ResetModes();
 }
 
