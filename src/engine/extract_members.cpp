@@ -184,6 +184,14 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
     ranges.push_back({e.centralDirectoryOffset, e.centralDirectoryOffset + e.centralDirectorySize, 0, UINT64_MAX});
   uint64_t needed = 0;
   MemberEntry entry = {};
+  // The input as the scan finds it, to be put back exactly afterwards (a
+  // split archive's central directory is found again instead: it may run
+  // over volumes).
+  const int64_t savedFilePosition = r.multiVolume ? -1 : r.ArchivePosition();
+  const int64_t savedBlockStart = r.blockStart;
+  const int64_t savedOffset = r.readPointer - r.blockBuffer;
+  const int64_t savedAvailable = r.available;
+  std::vector<unsigned char> savedBlock(r.blockBuffer, r.blockBuffer + kBlockBufferSize);
   s.scanning = true;
   while (!run.observer.StopRequested() && ReadCentralEntry(entry)) {
     const CentralHeader& c = r.central;
@@ -227,7 +235,13 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
   s.finished = false;
   s.badEnd = false;
   s.status = ZR_OK;
-  if (r.SeekToCentralDirectory() != ZR_OK) {
+  if (!r.multiVolume) {
+    r.SeekArchive(savedFilePosition);
+    std::memcpy(r.blockBuffer, savedBlock.data(), savedBlock.size());
+    r.blockStart = savedBlockStart;
+    r.readPointer = r.blockBuffer + savedOffset;
+    r.available = savedAvailable;
+  } else if (r.SeekToCentralDirectory() != ZR_OK) {
     run.status.DamagedArchive(ArchiveName());
     s.status = ZR_BADERR;
     s.finished = true;

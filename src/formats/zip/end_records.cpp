@@ -268,7 +268,11 @@ ZipStatus ZipReader::LocateArchive() {
     r.offsetAdjustment = 0;
     status = ZR_ERR;
   }
-  if (r.expectedEndPosition == 0 && e.centralDirectorySize == 0) return status;
+  if (r.expectedEndPosition == 0 && e.centralDirectorySize == 0) {
+    // No central directory: the input sits on the end record, where one would end.
+    if (!r.multiVolume) SeekToOffset(0);
+    return status;
+  }
 
   ZipStatus seek = SeekToCentralDirectory();
   if (seek == ZR_BADERR) {

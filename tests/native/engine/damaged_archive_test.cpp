@@ -345,3 +345,24 @@ TEST(PasswordCheckByte, AcceptsTimeOrCrcForStreamedMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pass over the central directory before the members leaves the input
+// exactly where it found it: an empty archive stays a quiet "nothing
+// selected", and one behind a program still finds every member.
+TEST(CentralDirectoryScan, LeavesTheInputAsItFoundIt) {
+  Extraction empty;
+  RunOutcome outcome = empty.Run(ZipBuilder().Build());
+  EXPECT_EQ(outcome.status, ZR_NOMATCH);
+  EXPECT_EQ(empty.observer.Count(MessageKind::Damaged), 0u) << Lines(empty.observer);
+
+  Extraction behind;
+  ZipBuilder builder;
+  for (int i = 0; i < 150; ++i) builder.Add(Member("f" + std::to_string(i) + ".txt", Text(100 + i)));
+  outcome = behind.Run(builder.Build(5000));
+  EXPECT_EQ(outcome.exitCode, EXIT_OK) << Lines(behind.observer);
+  EXPECT_EQ(Tree(behind.out).size(), 150u);
+}
+
+}  // namespace
