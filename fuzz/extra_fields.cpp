@@ -69,7 +69,7 @@ Results ReadAll(const uint8_t* extra, size_t length, bool isLocal, const Zip64Va
   if (r.path) {
     const void* end = std::memchr(path, 0, capacity);
     if (end == nullptr) std::abort();  // not terminated within its capacity
-    r.pathBytes.assign(path, static_cast<const char*>(end));
+    r.pathBytes.assign(static_cast<const char*>(path), static_cast<const char*>(end));
   }
   std::free(path);
   r.method = method;
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (b.tag != 0x7075 || b.size <= 5 || b.data[0] != 1 || Get32(b.data + 1) != nameCrc) continue;
       const size_t n = all.pathBytes.size();
       matched = n < capacity && n <= b.size - 5 &&
-                std::memcmp(all.pathBytes.data(), b.data + 5, n) == 0;
+                (n == 0 || std::memcmp(all.pathBytes.data(), b.data + 5, n) == 0);
       break;
     }
     if (!matched) std::abort();

@@ -36,8 +36,9 @@ int ReadFile(void* source, int64_t position, uint8_t* buffer, size_t size) {
   return static_cast<int>(n);
 }
 
-// Built at run time, as the product does, so no binary holds the marker.
-std::string Marker() { return std::string(3, '*') + "messages" + std::string(3, '*'); }
+// What the search recognises of the marker, built at run time so that no
+// program file holds it.
+std::string Marker() { return std::string(3, '*') + "messages" + std::string(2, '*'); }
 
 std::string Utf16(const std::string& ascii) {
   std::string out;

@@ -6,6 +6,7 @@
 // empty, ends in a dot or space, climbs or names a device, within its buffer,
 // the same for a folder entry, unchanged by a second pass, and made of the
 // input's own components in their order.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -106,21 +107,26 @@ void CheckSafeMemberName(const wchar_t* stored) {
   }
 
   // Made of the input's components, in order: each one a start of the next
-  // fitting component of the input (colons turned, a device's '_' aside).
+  // fitting component of what SafeRelativePart leaves of the input without
+  // its trailing separators (colons turned, a device's '_' aside).
   wchar_t* input = static_cast<wchar_t*>(std::malloc(kPathBufferChars * sizeof(wchar_t)));
   CopyBounded(input, stored, kPathBufferChars);
+  for (size_t n = TextLength(input); n > 0 && IsSeparator(input[n - 1]); --n) input[n - 1] = 0;
   std::vector<Units> source = Components(SafeRelativePart(input));
   for (Units& c : source) {
     for (wchar_t& u : c) u = u == L':' ? L'_' : u;
   }
   size_t next = 0;
   if (name[0] != 0) {
-    for (Units c : Components(name)) {
-      if (c.size() > 1 && c[0] == L'_' && IsDevice(Units(c.begin() + 1, c.end()))) c.erase(c.begin());
-      while (next < source.size() &&
-             !(c.size() <= source[next].size() && std::equal(c.begin(), c.end(), source[next].begin()))) {
-        ++next;
-      }
+    auto startsWith = [](const Units& whole, const Units& start) {
+      return start.size() <= whole.size() && std::equal(start.begin(), start.end(), whole.begin());
+    };
+    for (const Units& c : Components(name)) {
+      // A leading '_' is the device's, or was a colon.
+      const Units bare = c.size() > 1 && c[0] == L'_' && IsDevice(Units(c.begin() + 1, c.end()))
+                             ? Units(c.begin() + 1, c.end())
+                             : c;
+      while (next < source.size() && !startsWith(source[next], c) && !startsWith(source[next], bare)) ++next;
       if (next == source.size()) std::abort();
       ++next;
     }

@@ -5,8 +5,8 @@
 // small size, and the results keep their rules: a line's name, '=' and value
 // are the line's own text and fit their buffers; every call moves on; a
 // field fits its buffer; a block holds only whole CR LF line ends with no
-// blank before them; the escapes never lengthen a text; a comment found lies
-// inside the data behind an end record.
+// blank before them, also when it runs into its limit; the escapes never
+// lengthen a text; a comment found lies inside the data behind an end record.
 //
 // Input: 1 byte of line capacity, 1 byte of field size, 1 byte of switches,
 // then the script (the whole input also serves as the module's bytes).
@@ -164,6 +164,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       std::free(block);
     }
+  }
+
+  // A block longer than its limit, from the script repeated: a fuzzer input
+  // alone is too short to reach it. Slow, so for a quarter of the inputs.
+  if ((switches & 0x0C) == 0x0C && size > 0) {
+    const size_t longSize = kScriptBlockChars + size;
+    wchar_t* longScript = Chars(longSize + 1);
+    for (size_t i = 0; i < longSize; ++i) longScript[i] = script[i % size];
+    longScript[longSize] = 0;
+    const wchar_t* longPos = longScript;
+    wchar_t* block = ReadScriptBlock(&longPos);
+    if (block != nullptr) {
+      CheckBlock(block);
+      if (longPos < longScript || longPos > longScript + longSize) std::abort();
+    }
+    std::free(block);
+    std::free(longScript);
   }
   std::free(script);
   return 0;

@@ -2,8 +2,9 @@
 // buffers of their own size. It must end (in time: masks come from the
 // command line and the script, names from the archive), and keep its rules:
 // "*" matches every name, a name without wildcards matches itself and,
-// unless the case is exact, its upper-cased form, and a '*' added to the end
-// of a pattern loses none of its matches.
+// unless the case is exact, its upper-cased form, a '*' added to the end of
+// a pattern loses none of its matches, and short inputs get the answer that
+// trying every position of every '*' gives.
 //
 // Input: 1 byte of switches, then the pattern up to the first zero byte,
 // then the name.
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/wide_text.h"
 #include "platform/wildcard_match.h"
@@ -31,6 +33,35 @@ wchar_t* Widen(const uint8_t* bytes, size_t count, size_t extra) {
   return text;
 }
 
+// The matching rules tried the slow way, every position of every '*': the
+// oracle for short inputs, where it is quick.
+bool Naive(const wchar_t* pattern, const wchar_t* name, bool exactCase) {
+  auto fold = [&](wchar_t c) { return exactCase ? c : UpperChar(c); };
+  for (;;) {
+    const wchar_t p = *pattern++;
+    if (p == 0) return *name == 0;
+    if (p == '*') {
+      if (*pattern == 0 || CompareText(pattern, L".*") == 0) return true;
+      const wchar_t* dot = FindChar(name, '.');
+      if (CompareText(pattern, L".") == 0) return dot == nullptr || dot[1] == 0;
+      if (pattern[0] == '.' && !FindAnyOf(pattern + 1, L"*?") && dot && !FindChar(dot + 1, '.')) {
+        for (const wchar_t *a = pattern + 1, *b = dot + 1;; ++a, ++b) {
+          if (fold(*a) != fold(*b)) return false;
+          if (*a == 0) return true;
+        }
+      }
+      for (;; ++name) {
+        if (Naive(pattern, name, exactCase)) return true;
+        if (*name == 0) return false;
+      }
+    }
+    // A '.' passes over the end of the name or a separator without taking it.
+    if (p == '.' && (*name == 0 || *name == '\\')) continue;
+    if (p == '?' ? *name == 0 : fold(p) != fold(*name)) return false;
+    ++name;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wchar_t* name = Widen(rest + nameStart, restSize - nameStart, 0);
 
   const bool matches = WildcardMatch(pattern, name, exactCase);
+  size_t stars = 0;
+  for (const wchar_t* p = pattern; *p != 0; ++p) stars += *p == L'*';
+  if (stars <= 5 && TextLength(name) <= 48 && Naive(pattern, name, exactCase) != matches) std::abort();
 
   if (!WildcardMatch(L"*", name, exactCase)) std::abort();
 

@@ -23,9 +23,6 @@ MessageTable messageTable;
 
 namespace {
 
-constexpr uint32_t kWindowBytes = 8192;
-constexpr int kMaxWindows = 128;
-constexpr uint32_t kWindowOverlap = 16;
 constexpr uint32_t kBlockBytes = 524288;
 constexpr size_t kMaxBlockChars = 262144;
 constexpr size_t kTextChars = 512;
@@ -39,26 +36,16 @@ struct BlockOwner {
 wchar_t textBuffers[8][kTextChars];
 unsigned lastTextBuffer;
 
-// Searches the file for the marker; returns its offset, or -1.
+int ReadModuleAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
+  auto& file = *static_cast<DiskFile*>(source);
+  if (!file.SeekTo(position, SEEK_FROM_START)) return -1;
+  return file.ReadBlock(buffer, static_cast<uint32_t>(size));
+}
+
+// Searches the file for the marker (the windowed search the fuzzer checks);
+// returns its offset, or -1.
 int64_t FindMarkerOffset(DiskFile& file, bool* utf16) {
-  uint8_t window[kWindowBytes];
-  int64_t position = 0;
-  for (int w = 0; w < kMaxWindows; w++) {
-    file.SeekTo(position, SEEK_FROM_START);
-    int n = file.ReadBlock(window, kWindowBytes);
-    if (n <= 0) return -1;
-    size_t offset = 0;
-    switch (FindBlockMarker(window, static_cast<size_t>(n), &offset)) {
-      case MarkerSearch::Found8Bit: *utf16 = false; return position + static_cast<int64_t>(offset);
-      case MarkerSearch::FoundUtf16: *utf16 = true; return position + static_cast<int64_t>(offset);
-      case MarkerSearch::Stop: return -1;
-      case MarkerSearch::NotFound: break;
-    }
-    // A short window was the end of the file.
-    if (static_cast<uint32_t>(n) < kWindowBytes) return -1;
-    position += n - kWindowOverlap;
-  }
-  return -1;
+  return FindBlockMarkerInFile(ReadModuleAt, &file, utf16);
 }
 
 // Reads the block at offset into a new UTF-16 text; its length goes to *length.
