@@ -61,7 +61,8 @@ void ShowDefaultHelp(HWND window) {
   }
 }
 
-// Returns false when the dialog has already been ended (licence declined).
+// Returns false when the dialog has already been ended (licence declined, or
+// a hidden run that is over).
 bool OnInitDialog(HWND window) {
   uiState.ownerWindow = window;
   uiState.progressWindow = window;
@@ -288,6 +289,8 @@ void OnMainButton(HWND window) {
 
   RunStage(window, STAGE_BEFORE_EXTRACT);
   RunStage(window, STAGE_CLEANUP);
+  // Messages about the destination (too little space) name it as the user gave it.
+  CopyBounded(extractOptions.destinationShown, destination, kPathBufferChars);
   sfx.extractionActive = true;
   RunExtraction(window, sfx.modulePath);
   sfx.extractionActive = false;

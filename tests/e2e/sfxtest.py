@@ -3,6 +3,7 @@ compare extracted trees."""
 import argparse
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,10 +33,12 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run_wine(exe, *args, timeout=120):
+def run_wine(exe, *args, timeout=120, cwd=None, preexec_fn=None):
+    """Runs exe under Wine; cwd becomes its current folder (as Z:...)."""
     env = dict(os.environ, OSTREL_BUILD_DIR=BUILD)
     proc = subprocess.run([os.path.join(ROOT, "scripts", "wine-run"), exe, *args],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout, env=env)
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout, env=env,
+                          cwd=cwd, preexec_fn=preexec_fn)
     return proc.returncode, proc.stdout.decode("utf-8", "replace")
 
 
@@ -97,11 +100,12 @@ def main():
     unittest.main(verbosity=2)
 
 
-def drive(exe, args, steps, timeout=180):
+def drive(exe, args, steps, timeout=180, **run_options):
     """Runs exe with args under sfx-driver and returns {label: [values]} of
-    what the steps printed (text <id>, box, boxcaption, caption, exit...)."""
+    what the steps printed (text <id>, box, boxcaption, caption, exit...).
+    run_options go to run_wine (cwd, preexec_fn)."""
     driver = os.path.join(BUILD, "bin", "sfx-driver.exe")
-    code, output = run_wine(driver, exe, *args, "--", *steps, timeout=timeout)
+    code, output = run_wine(driver, exe, *args, "--", *steps, timeout=timeout, **run_options)
     results = {}
     for line in output.splitlines():
         label, sep, value = line.partition(": ")
@@ -110,3 +114,44 @@ def drive(exe, args, steps, timeout=180):
     if code != 0 or "error" in results:
         raise AssertionError("sfx-driver failed (%d):\n%s" % (code, output))
     return results
+
+
+def run_unattended(exe, args, **run_options):
+    """Runs exe with args as a deployment tool would, nobody at the screen, and
+    returns its exit code. A window that waits for an answer keeps the program
+    from ending: the driver gives up after a minute, ends it, and the test
+    fails saying so."""
+    driver = os.path.join(BUILD, "bin", "sfx-driver.exe")
+    code, output = run_wine(driver, exe, *args, "--", "exit", **run_options)
+    if "error: the program did not end" in output:
+        raise AssertionError("the run did not end by itself: a window waited for an answer\n" + output)
+    for line in output.splitlines():
+        if line.startswith("exit: "):
+            return int(line[len("exit: "):])
+    raise AssertionError("sfx-driver failed (%d):\n%s" % (code, output))
+
+
+def string_table():
+    """The program's texts by their IDS_ name, read from the resource script,
+    so that expected log lines follow the texts wherever they change."""
+    texts = {}
+    with open(os.path.join(ROOT, "src", "resources", "sfx.rc"), encoding="utf-8") as f:
+        for line in f:
+            match = re.match(r'\s*(IDS_\w+)\s+"(.*)"\s*$', line)
+            if match:
+                texts[match.group(1)] = match.group(2).replace('""', '"').replace("\\n", "\n")
+    return texts
+
+
+def read_log_lines(path):
+    """The lines of a -l log file: strict UTF-8, every line ended by CR LF."""
+    with open(path, "rb") as f:
+        data = f.read()
+    text = data.decode("utf-8")  # raises on anything that is not UTF-8
+    if text and not text.endswith("\r\n"):
+        raise AssertionError("the log does not end with CR LF: %r" % text[-20:])
+    lines = text[:-2].split("\r\n") if text else []
+    for line in lines:
+        if "\n" in line or "\r" in line:
+            raise AssertionError("a line end other than CR LF in %r" % line)
+    return lines

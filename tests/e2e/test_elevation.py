@@ -1,8 +1,10 @@
 """Hand-off to an elevated copy: a destination the first instance may not
 write into makes it start a copy of itself with the elevation switch, which
-gets the destination and the setup parameters, publishes the first
-instance's command line to the setup program, and which the first instance
-waits for before it exits. Under Wine the "runas" start needs no prompt; an
+gets the destination, the setup parameters and the log file, publishes the
+first instance's command line to the setup program, and which the first
+instance waits for before it exits. A hidden run (-s1) starts no copy, since
+the system would ask for consent in a window: it ends with exit code 1 and
+says why in its log. Under Wine the "runas" start needs no prompt; an
 immutable folder (chattr +i) denies the first instance's probe file."""
 import io
 import os
@@ -11,6 +13,8 @@ import subprocess
 import zipfile
 
 import sfxtest
+
+TEXTS = sfxtest.string_table()
 
 
 def can_make_immutable(folder):
@@ -44,7 +48,7 @@ class Elevation(sfxtest.SfxTestCase):
                         runs[-1][key] = value
         return runs
 
-    def test_denied_destination_is_handed_to_an_elevated_copy(self):
+    def setup_exe(self):
         recorder = sfxtest.windows_path(os.path.join(sfxtest.BUILD, "bin", "record-args.exe"))
         # The copy may not write into the folder either (both run as the same
         # user here), so the archive holds only an entry for the folder itself.
@@ -55,24 +59,46 @@ class Elevation(sfxtest.SfxTestCase):
         exe = self.path("setup.exe")
         with open(exe, "wb") as f, open(sfxtest.stub_path(), "rb") as stub:
             f.write(stub.read() + archive.getvalue())
-        log = self.path("setup-run.log")
-        os.environ["RECORDARGS_FILE"] = sfxtest.windows_path(log)
+        return exe
+
+    def run_recorded(self, exe, *switches):
+        """Runs exe; the setup program's records and the run's exit code."""
+        records = self.path("setup-run.log")
+        os.environ["RECORDARGS_FILE"] = sfxtest.windows_path(records)
         try:
-            dest = sfxtest.windows_path(self.denied)
-            code, output = sfxtest.run_wine(exe, "-s1", "-d" + dest, "-spa b c")
+            code = sfxtest.run_unattended(exe, list(switches))
         finally:
             del os.environ["RECORDARGS_FILE"]
+        return code, self.records(records) if os.path.exists(records) else []
+
+    def test_denied_destination_is_handed_to_an_elevated_copy(self):
+        dest = sfxtest.windows_path(self.denied)
+        log = self.path("run.log")
+        code, runs = self.run_recorded(self.setup_exe(), "-s2", "-d" + dest, "-spa b c",
+                                       "-l" + sfxtest.windows_path(log))
         # The first instance records nothing of its own and exits after the copy.
-        self.assertEqual(code, 0, output)
-        runs = self.records(log)
+        self.assertEqual(code, 0)
         self.assertEqual(len(runs), 1, runs)
         run = runs[0]
         self.assertEqual(run["arg"], ["a", "b", "c"])
         self.assertEqual(run["cwd"].rstrip("\\").lower(), dest.lower())
         # The setup program sees the first instance's command line, not the copy's.
-        self.assertIn("-s1", run["env:sfxcmd"])
+        self.assertIn("-s2", run["env:sfxcmd"])
         self.assertNotIn("-el", run["env:sfxcmd"])
-        self.assertTrue(run["env:sfxpar"].startswith("-s1"), run["env:sfxpar"])
+        self.assertTrue(run["env:sfxpar"].startswith("-s2"), run["env:sfxpar"])
+        # Both instances wrote their start line to the one log file.
+        start = TEXTS["IDS_EXTRACTING_TO"] % ('"%s"' % dest)
+        self.assertEqual(sfxtest.read_log_lines(log).count(start), 2)
+
+    def test_hidden_run_does_not_ask_for_rights(self):
+        dest = sfxtest.windows_path(self.denied)
+        log = self.path("run.log")
+        code, runs = self.run_recorded(self.setup_exe(), "-s1", "-d" + dest, "-l" + sfxtest.windows_path(log))
+        self.assertEqual(code, 1)
+        self.assertEqual(runs, [])
+        lines = sfxtest.read_log_lines(log)
+        self.assertIn(TEXTS["IDS_NEED_ADMIN"], lines)
+        self.assertIn(TEXTS["IDS_DESTINATION_NOT_ACCESSIBLE"] % dest, lines)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ CAPTION = "Archivio auto-estraente Ostrel"
 PASSWORD_CAPTION = "Inserzione parola chiave"
 IDOK, IDCANCEL = 1, 2
 PASSWORD_EDIT, PASSWORD_NAME = 101, 102
-LOG = 104
 PASSWORD = "Segreto-42"
 WRONG_PASSWORD_LINE = "La Parola chiave specificata è errata."
 
@@ -138,10 +137,12 @@ class EncryptedMembers(sfxtest.SfxTestCase):
         for source, (switches, steps) in answers.items():
             with self.subTest(source=source):
                 out = self.path("out-" + source)
-                r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)] + switches,
-                                  steps + ["box", "hidden:" + CAPTION, "text:%d" % LOG, "click:%d" % IDOK, "exit"])
+                log = self.path("run-%s.log" % source)
+                # A hidden run ends without a summary box: the log file has the lines.
+                r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out), "-l" + sfxtest.windows_path(log)]
+                                  + switches, steps + ["exit"])
                 self.assertEqual(r["exit"], ["1"])
-                self.assertEqual(r["text 104"][0].count(WRONG_PASSWORD_LINE), encrypted)
+                self.assertEqual(sfxtest.read_log_lines(log).count(WRONG_PASSWORD_LINE), encrypted)
                 self.assertEqual(self.files_in(out), set())
 
     def test_wrong_password_that_passes_the_header_check(self):
@@ -151,12 +152,13 @@ class EncryptedMembers(sfxtest.SfxTestCase):
                 header, check = encryption_headers(archive)["random.bin"]
                 colliding = next(p for p in ("p%d" % i for i in range(100000)) if header_passes(p, header, check))
                 out = self.path("out-" + maker)
-                r = sfxtest.drive(exe, ["-s1", "-p" + colliding, "-d" + sfxtest.windows_path(out)],
-                                  ["box", "hidden:" + CAPTION, "text:%d" % LOG, "click:%d" % IDOK, "exit"])
-                self.assertNotEqual(r["exit"], ["0"])
+                log = self.path("run-%s.log" % maker)
+                code = sfxtest.run_unattended(exe, ["-s1", "-p" + colliding, "-d" + sfxtest.windows_path(out),
+                                                    "-l" + sfxtest.windows_path(log)])
+                self.assertNotEqual(code, 0)
                 # Decoded with the wrong keys: caught, never left on disk.
                 self.assertNotIn("random.bin", self.files_in(out))
-                self.assertIn("random.bin", r["text 104"][0])
+                self.assertTrue(any("random.bin" in line for line in sfxtest.read_log_lines(log)))
 
     def test_password_from_the_dialog_asked_once(self):
         # Silent or started from the start dialog's button, the prompt is the same.
@@ -186,8 +188,7 @@ class EncryptedMembers(sfxtest.SfxTestCase):
         _, exe = self.build("zip-stored")
         out = self.path("out")
         r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)],
-                          ["wait:" + PASSWORD_CAPTION, "click:%d" % IDOK, "box", "hidden:" + CAPTION,
-                           "click:%d" % IDOK, "exit"])
+                          ["wait:" + PASSWORD_CAPTION, "click:%d" % IDOK, "exit"])
         # Nothing was extracted: a warning, not success.
         self.assertEqual(r["exit"], ["1"])
         self.assertEqual(self.files_in(out), set())

@@ -2,7 +2,8 @@
 (for a file and for a folder in the way) and its six answers (Yes, No, Yes to
 All and No to All lasting for the rest of the run, Rename to a new name, to an
 existing name and Rename then Cancel, and Cancel), driven through the real
-dialogs, and the script's Overwrite setting answering without a dialog."""
+dialogs, and the script's Overwrite setting and the -o switches answering
+without a dialog."""
 import os
 import re
 
@@ -159,6 +160,33 @@ class OverwritePrompt(sfxtest.SfxTestCase):
                 self.assertEqual(code, 0, log)
                 self.assertEqual(self.content("a.txt"), expected)
                 self.assertEqual(self.content("b.txt"), "new")
+
+    def test_switches_answer_without_a_dialog_and_win_over_the_script(self):
+        cases = [
+            # (switch, script, what a.txt (read-only) and b.txt hold afterwards)
+            ("-o+", None, "new"),
+            ("-o-", None, "old"),
+            ("-o+", "Overwrite=2\n", "new"),
+            ("-o-", "Overwrite=1\n", "old"),
+        ]
+        for switch, script, expected in cases:
+            with self.subTest(switch=switch, script=script):
+                sfxtest.shutil.rmtree(self.out, ignore_errors=True)
+                self.existing(names=("a.txt", "b.txt"), read_only=("a.txt",))
+                exe = self.path("setup.exe")
+                sfxtest.pack(self.payload, exe, script=script)
+                code = sfxtest.run_unattended(exe, ["-s1", switch, "-d" + sfxtest.windows_path(self.out)])
+                self.assertEqual(code, 0)
+                self.assertEqual([self.content(n) for n in ("a.txt", "b.txt", "c.txt")], [expected, expected, "new"])
+
+    def test_plain_o_switch_asks_whatever_the_script_says(self):
+        self.existing(names=("a.txt",))
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, script="Overwrite=1\n")
+        r = sfxtest.drive(exe, ["-s1", "-o", "-d" + sfxtest.windows_path(self.out)],
+                          ["wait:" + REPLACE] + click(NO) + ["exit"])
+        self.assertEqual(r["exit"], ["0"])
+        self.assertEqual([self.content(n) for n in ("a.txt", "b.txt", "c.txt")], ["old", "new", "new"])
 
 
 if __name__ == "__main__":

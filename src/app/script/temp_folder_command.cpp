@@ -37,8 +37,9 @@ void AskForTempFolder(HWND window, const ScriptLine& line) {
   wchar_t folder[kPathBufferChars];
   if (!FindFreeTempFolder(folder)) return;
   SetDlgItemTextW(window, IDC_START_PATH, folder);
-  // A silent switch means nobody is there to answer.
-  if (line.value[0] == 0 || sfx.silentSwitch) return;
+  // A silent switch, or a hidden run however it became one, means nobody is
+  // there to answer.
+  if (line.value[0] == 0 || sfx.silentSwitch || IsHiddenRun()) return;
 
   wchar_t question[kScriptLineChars];
   wchar_t caption[kScriptLineChars];

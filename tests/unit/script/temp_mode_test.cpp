@@ -54,14 +54,26 @@ TEST_F(TempModeTest, FirstFreeFolderGoesToThePathFieldWithoutQuestion) {
   EXPECT_FALSE(uiState.stopRequested);
 }
 
-TEST_F(TempModeTest, SilentSwitchAsksNothing) {
-  sfx.silentSwitch = true;
-  auto& dialog = script_test::SharedStartDialog();
-  BoxAnswerer answerer(dialog.Window(), IDNO);
-  RunScriptStage(dialog.Window(), L"TempMode=Continue?", STAGE_AFTER_LICENCE);
-  answerer.Stop();
-  EXPECT_FALSE(answerer.seen);
-  EXPECT_FALSE(sfx.script.tempDeclined);
+TEST_F(TempModeTest, SilentSwitchOrHiddenRunAsksNothing) {
+  struct Case {
+    const char* label;
+    bool silentSwitch;
+    int silentMode;
+  } cases[] = {
+      {"-s2", true, 2},
+      {"-s1", true, 1},
+      {"the script's Silent=1", false, 1},
+  };
+  for (const Case& c : cases) {
+    sfx.silentSwitch = c.silentSwitch;
+    sfx.silentMode = c.silentMode;
+    auto& dialog = script_test::SharedStartDialog();
+    BoxAnswerer answerer(dialog.Window(), IDNO);
+    RunScriptStage(dialog.Window(), L"TempMode=Continue?", STAGE_AFTER_LICENCE);
+    answerer.Stop();
+    EXPECT_FALSE(answerer.seen) << c.label;
+    EXPECT_FALSE(sfx.script.tempDeclined) << c.label;
+  }
 }
 
 struct QuestionCase {
