@@ -100,17 +100,16 @@ std::string ReadLiteral(const fs::path& file) {
   return std::string(buffer, got);
 }
 
-// Space is reserved for the size a local header claims; a header that claims
-// more than the member holds must not leave the rest of that space (zeros)
-// in a file the run calls good.
-TEST(ReservedSpace, FileEndsWhereItsBytesEnd) {
+// Local headers that claim more than the central directory says (and the
+// data holds): the headers disagree, so the members are damaged, and nothing
+// of them, no reserved space either, is left behind.
+TEST(LocalSizes, DisagreeingWithTheCentralOnesAreDamage) {
   fs::path out = FreshFolder(L"size_larger");
   RunResult run = RunExtraction(Fixture(L"hm_size_larger.zip"), out);
-  EXPECT_EQ(run.status, ZR_OK);
-  EXPECT_EQ(ReadBytesOf(out / L"stored.txt"), "thirteen byte");
-  std::string text;
-  for (int i = 0; i < 3; ++i) text += "deflated text\n";
-  EXPECT_EQ(ReadBytesOf(out / L"deflated.txt"), text);
+  EXPECT_EQ(run.status, ZR_ERR);
+  EXPECT_FALSE(fs::exists(out / L"stored.txt"));
+  EXPECT_FALSE(fs::exists(out / L"deflated.txt"));
+  EXPECT_TRUE(NoTemporaryFiles(out));
 }
 
 TEST(HostileNames, StayInsideTheDestinationAndNeverOpenADevice) {
@@ -124,8 +123,9 @@ TEST(HostileNames, StayInsideTheDestinationAndNeverOpenADevice) {
   for (const Expect& e : {Expect{L"x.txt", "../../x.txt"}, Expect{L"a\\b.txt", "C:\\a\\b.txt"},
                           Expect{L"unc.txt", "\\\\srv\\share\\unc.txt"},
                           Expect{L"dir\\a_b.txt", "dir/a:b.txt"}, Expect{L"b.txt", "a:b.txt"},
-                          Expect{L"con.txt", "con.txt"}, Expect{L"aux\\inner.txt", "aux/inner.txt"},
-                          Expect{L"nul", "nul"}, Expect{L"up.txt", "ok/../../up.txt"}})
+                          // Device names are written as ordinary names.
+                          Expect{L"_con.txt", "con.txt"}, Expect{L"_aux\\inner.txt", "aux/inner.txt"},
+                          Expect{L"_nul", "nul"}, Expect{L"up.txt", "ok/../../up.txt"}})
     EXPECT_EQ(ReadLiteral(out / e.written), std::string("content of ") + e.stored + "\n")
         << fs::path(e.written).string();
   // Nothing was written beside the destination.
