@@ -89,6 +89,21 @@ if(TARGET native_engine)
   target_compile_definitions(native_engine PRIVATE OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
 
+# The hostile-archive suite (tests/native/hostile) reads its inputs from the
+# source tree. Its generator also makes hostile_run, the long runner behind
+# scripts/hostile-long (the folder's *_test.cpp files are the suite's own).
+if(TARGET native_hostile)
+  target_compile_definitions(native_hostile PRIVATE OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  file(GLOB HOSTILE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/hostile/*.cpp)
+  list(FILTER HOSTILE_SOURCES EXCLUDE REGEX "_test\\.cpp$")
+  add_executable(hostile_run ${CMAKE_SOURCE_DIR}/tests/native/hostile/runner/hostile_run.cpp ${HOSTILE_SOURCES})
+  ostrel_warnings(hostile_run)
+  target_include_directories(hostile_run PRIVATE ${CMAKE_SOURCE_DIR}/tests/native/hostile
+                             ${CMAKE_SOURCE_DIR}/tests/native ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(hostile_run PRIVATE OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(hostile_run PRIVATE ostrel_portable_checked ZLIB::ZLIB)
+endif()
+
 # libFuzzer targets: fuzz/<name>.cpp becomes fuzz_<name>.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   ostrel_portable_layers(_fuzz -fsanitize=fuzzer-no-link ${OSTREL_SANITIZERS})

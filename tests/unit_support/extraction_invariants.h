@@ -39,6 +39,9 @@
 #include "platform/memory_file_system.h"
 #include "platform/protected_text.h"
 
+// Names pass as 16-bit wchar_t text, as in the portable libraries.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
 namespace invariants {
 
 enum class Rule {
@@ -70,14 +73,12 @@ inline const char* NameOf(Rule rule) {
   return "?";
 }
 
-// Rules the engine does not keep yet, while its fixes are under way. A breach
-// of a rule listed here is counted and shown as known instead of failing the
-// suite or stopping the fuzzer; the checker itself still tests every rule.
-// Remove a rule from the list once the engine keeps it.
-inline const std::vector<Rule> kPendingEngineFixes = {
-    Rule::FileWithinDeclaredSize,
-    Rule::WrittenWithinDeclaredSizes,
-};
+// Rules the engine does not keep yet, while a fix is under way. A breach of
+// a rule listed here is counted and shown as known instead of failing the
+// hostile suite or stopping the fuzzer; the checker itself still tests every
+// rule. Add a rule only with the fix that will take it out again; empty, as
+// now, every rule holds.
+inline const std::vector<Rule> kPendingEngineFixes = {};
 
 inline bool IsPendingEngineFix(Rule rule) {
   return std::find(kPendingEngineFixes.begin(), kPendingEngineFixes.end(), rule) !=
@@ -200,8 +201,10 @@ class DeclaredFacts {
       std::vector<uint32_t> crcs = {c.crc};
       for (uint64_t offset : c.offsets) {
         for (int64_t adjustment : adjustments) {
-          const int64_t at = static_cast<int64_t>(offset) + adjustment;
-          if (offset > static_cast<uint64_t>(INT64_MAX) || at < 0) continue;
+          int64_t at = 0;
+          if (offset > static_cast<uint64_t>(INT64_MAX) ||
+              __builtin_add_overflow(static_cast<int64_t>(offset), adjustment, &at) || at < 0)
+            continue;
           auto found = localAt.find(static_cast<size_t>(at));
           if (found == localAt.end()) continue;
           largest = std::max(largest, found->second->size);
@@ -324,8 +327,17 @@ struct CheckedRun {
   ProtectedText password;
   RunOutcome outcome;
 
-  RunOutcome Execute(const uint8_t* data, size_t size, RunSetup setup) {
+  // An earlier volume of a split archive, beside setup.exe (setup.z01, ...).
+  struct Volume {
+    std::u16string name;
+    std::vector<unsigned char> bytes;
+  };
+
+  // Check then takes every volume's bytes, the earlier ones first.
+  RunOutcome Execute(const uint8_t* data, size_t size, RunSetup setup, const std::vector<Volume>& volumes = {}) {
     archive.AddFile(L"setup.exe", data, size);
+    for (const Volume& volume : volumes)
+      archive.AddFile(reinterpret_cast<const wchar_t*>(volume.name.c_str()), volume.bytes.data(), volume.bytes.size());
     for (const PresetFile& file : PresetFiles())
       out.AddFile(file.name, file.content, std::strlen(file.content), file.attributes, file.modified);
     out.SetByteLimit(kByteLimit);

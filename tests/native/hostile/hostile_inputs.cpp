@@ -152,4 +152,13 @@ const Bytes& ZeroStream(size_t count) {
   return found->second;
 }
 
+uint32_t ZeroCrc(size_t count) {
+  static std::mutex lock;
+  static std::map<size_t, uint32_t> made;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = made.find(count);
+  if (found == made.end()) found = made.emplace(count, Crc32Of(Bytes(count, 0))).first;
+  return found->second;
+}
+
 }  // namespace hostile

@@ -20,7 +20,8 @@ struct Input {
 std::vector<Input> LoadInputs(const std::string& sourceDir);
 const Input* FindInput(const std::vector<Input>& inputs, const std::string& name);
 
-// Raw Deflate of count zero bytes, made once per count.
+// Raw Deflate of count zero bytes, and their CRC-32, each made once per count.
 const Bytes& ZeroStream(size_t count);
+uint32_t ZeroCrc(size_t count);
 
 }  // namespace hostile

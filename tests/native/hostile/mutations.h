@@ -25,6 +25,7 @@ enum class Mutation {
   BombLarge,      // a stream that inflates beyond the destination's capacity
   Overlap,        // central headers sharing a local header, a member inside another
   SelfPointing,   // offsets pointing into the central directory or the end records
+  Split,          // volumes of a split archive, their disk numbers and offsets true or lying
   Mixed,          // two or three of the others in a row
 };
 
@@ -57,8 +58,9 @@ class Random {
 uint64_t SeedFor(const std::string& name, uint64_t number);
 
 struct Mutated {
-  Bytes bytes;
-  std::string what;  // what was done, for the case's description
+  Bytes bytes;                      // the archive, or the last volume of a split one
+  std::vector<Bytes> earlierVolumes;  // .z01, .z02, ... of a split archive
+  std::string what;                 // what was done, for the case's description
 };
 
 // The seed alone decides: Truncate and CutData take it as the index of a

@@ -38,7 +38,10 @@ class Walker {
       WalkLocalsFromFront();
     }
     std::sort(layout.records.begin(), layout.records.end(), [](const Record& x, const Record& y) {
-      return x.start != y.start ? x.start < y.start : x.kind < y.kind;
+      // An empty record (the data of an empty member) before the one that follows it.
+      if (x.start != y.start) return x.start < y.start;
+      if (x.length != y.length) return x.length < y.length;
+      return x.kind < y.kind;
     });
     layout.records.erase(std::unique(layout.records.begin(), layout.records.end(),
                                      [](const Record& x, const Record& y) {
@@ -189,8 +192,9 @@ class Walker {
     for (size_t i = 0; i < layout.members.size(); ++i) {
       const Pending& info = pending[i];
       if (info.offset > static_cast<uint64_t>(INT64_MAX)) continue;
-      const int64_t position = static_cast<int64_t>(info.offset) + layout.adjustment;
-      if (position < 0) continue;
+      int64_t position = 0;
+      if (__builtin_add_overflow(static_cast<int64_t>(info.offset), layout.adjustment, &position) || position < 0)
+        continue;
       WalkLocal(static_cast<size_t>(position), static_cast<int>(i), info.packed, info.zip64);
     }
   }
@@ -403,8 +407,8 @@ Bytes Splice(const Bytes& archive, const ZipLayout& layout, size_t at, size_t re
     if (IsOffset(f.kind)) {
       if (f.width == 4 && value == 0xFFFFFFFFu) continue;  // the value is in a ZIP64 record
       if (value > static_cast<uint64_t>(INT64_MAX)) continue;
-      const int64_t target = static_cast<int64_t>(value) + layout.adjustment;
-      if (target < 0) continue;
+      int64_t target = 0;
+      if (__builtin_add_overflow(static_cast<int64_t>(value), layout.adjustment, &target) || target < 0) continue;
       bool moves = static_cast<uint64_t>(target) >= at + removed;
       if (intoDirectory && isDirectoryOffset && static_cast<size_t>(target) == at && at == layout.centralStart)
         moves = false;
