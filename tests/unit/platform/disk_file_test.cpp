@@ -96,6 +96,28 @@ TEST_F(DiskFileTest, CloseAndRemoveAndMissingFiles) {
   EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
 }
 
+// The extraction's temporary files: never an existing name, whatever is
+// there (a file, a folder, a link someone planted), and nothing is touched.
+TEST_F(DiskFileTest, CreateNewRefusesEveryExistingName) {
+  const std::wstring planted = folder / L"planted.tmp";
+  ASSERT_TRUE(WriteWholeFile(planted, "planted"));
+  const std::wstring target = folder / L"target.txt";
+  ASSERT_TRUE(WriteWholeFile(target, "target"));
+  const std::wstring link = folder / L"link.tmp";
+  const bool linked = CreateHardLinkW(link.c_str(), target.c_str(), nullptr) != FALSE;
+  CreateDirectoryW((folder / L"dir.tmp").c_str(), nullptr);
+  const unsigned mode = FILE_MODE_WRITE | FILE_MODE_CREATE_SHARED | FILE_MODE_CREATE_NEW;
+  for (const std::wstring& name : {planted, link, folder / L"dir.tmp"}) {
+    if (name == link && !linked) continue;
+    DiskFile file;
+    EXPECT_FALSE(file.CreateReplacing(name.c_str(), mode));
+  }
+  EXPECT_EQ(ReadWholeFile(planted), "planted");
+  EXPECT_EQ(ReadWholeFile(target), "target");
+  DiskFile fresh;
+  EXPECT_TRUE(fresh.CreateReplacing((folder / L"fresh.tmp").c_str(), mode));
+}
+
 TEST_F(DiskFileTest, PositionsAndLength) {
   const std::wstring path = folder / L"data.bin";
   std::string bytes(100, '\0');
