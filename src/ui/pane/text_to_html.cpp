@@ -114,17 +114,53 @@ bool LooksLikeHtml(const wchar_t* text) {
   return false;
 }
 
+// A new heap text in which plain text's '<' and '&' are entities: a plain
+// text stays text in the browser, whatever it holds. Null when memory is short.
+wchar_t* EscapeMarkup(const wchar_t* text, size_t length) {
+  constexpr wchar_t kLess[] = L"&lt;";
+  constexpr wchar_t kAmpersand[] = L"&amp;";
+  if (length > (SIZE_MAX / sizeof(wchar_t) - 1) / Length(kAmpersand)) return nullptr;
+  const size_t capacity = Length(kAmpersand) * length + 1;
+  wchar_t* escaped = AllocateChars(capacity);
+  if (escaped == nullptr) return nullptr;
+  Appender out(escaped, capacity);
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == L'<') {
+      out.Put(kLess);
+    } else if (text[i] == L'&') {
+      out.Put(kAmpersand);
+    } else {
+      out.Put(text[i]);
+    }
+  }
+  out.Terminate();
+  return escaped;
+}
+
 wchar_t* BuildHtmlDocument(const wchar_t* text, TagComparer equals) {
   if (text == nullptr) text = L"";
   size_t length = TextLength(text);
   // Decided on the text as written: the frame added below holds "</head>"
   // and "</html>", which would make every text look like HTML.
   bool isHtml = LooksLikeHtml(text);
+  wchar_t* escaped = nullptr;
+  if (!isHtml) {
+    escaped = EscapeMarkup(text, length);
+    if (escaped == nullptr) return nullptr;
+    text = escaped;
+    length = TextLength(escaped);
+  }
 
-  if (length > SIZE_MAX - kFrameRoom) return nullptr;
+  if (length > SIZE_MAX - kFrameRoom) {
+    std::free(escaped);
+    return nullptr;
+  }
   size_t capacity = length + kFrameRoom;
   wchar_t* document = AllocateChars(capacity);
-  if (document == nullptr) return nullptr;
+  if (document == nullptr) {
+    std::free(escaped);
+    return nullptr;
+  }
   Appender out(document, capacity);
   out.Put(kDocumentStart);
   out.Put(kHeadStart);
@@ -142,6 +178,7 @@ wchar_t* BuildHtmlDocument(const wchar_t* text, TagComparer equals) {
     out.Put(kDocumentEnd);
   }
   out.Terminate();
+  std::free(escaped);
 
   if (!isHtml) document = PlainTextToHtml(document);
   return document;

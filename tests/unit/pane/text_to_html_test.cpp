@@ -76,10 +76,13 @@ TEST(BuildHtmlDocument, WrapsHtmlAsIsAndMakesPlainTextPresentable) {
       {L"leading spaces kept without <html>", L"  testo", kStyle + kHead + L" &nbsp;testo</html>"},
       {L"own <html> after spaces", L"  <html><body>x</body></html>", kHead + L"<body>x</body></html>"},
       {L"own <HTML>, any case", L" <HTML><p>x</p></HTML>", kHead + L"<p>x</p></HTML>"},
-      {L"own <html> in plain text: no end added", L"<html>ciao", kStyle + kHead + L"ciao"},
+      // Plain text is text: its markup characters are shown, never obeyed.
+      {L"<html> in plain text is text", L"<html>ciao", kStyle + kHead + L"&lt;html>ciao</html>"},
+      {L"markup characters of plain text", L"a & b < c > d <script>x()",
+       kStyle + kHead + L"a &amp; b &lt; c > d &lt;script>x()</html>"},
       {L"closing tag: taken as HTML", L"<b>x</b>\r\n\r\ny  z", kHead + L"<b>x</b>\r\n\r\ny  z</html>"},
-      {L"opening tag only: plain, tag passed", L"solo <b>grassetto\r\n\r\nfine  qui",
-       kStyle + kHead + L"solo <b>grassetto<br>fine &nbsp;qui</html>"},
+      {L"opening tag only: plain, tag shown", L"solo <b>grassetto\r\n\r\nfine  qui",
+       kStyle + kHead + L"solo &lt;b>grassetto<br>fine &nbsp;qui</html>"},
       {L"empty text", L"", kStyle + kHead + L"</html>"},
   };
   for (const auto& comparer : kComparers) {
