@@ -5,6 +5,52 @@
 // program runs on one thread, so the reference count is a plain counter.
 #include "ui/pane/host_site.h"
 
+#include <exdisp.h>
+#include <exdispid.h>
+#include <mshtmdid.h>
+#include <shellapi.h>
+
+namespace {
+
+void OpenInUsersBrowser(const wchar_t* url) {
+  ShellExecuteW(nullptr, L"open", url, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
+  for (; *prefix != 0; ++text, ++prefix) {
+    wchar_t c = *text;
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    if (c != *prefix) return false;
+  }
+  return true;
+}
+
+// The text of an event argument: a BSTR, directly or through a reference.
+const wchar_t* TextOf(const VARIANT& argument) {
+  const VARIANT* v = &argument;
+  if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal != nullptr) v = v->pvarVal;
+  if (v->vt == VT_BSTR) return v->bstrVal;
+  if (v->vt == (VT_BYREF | VT_BSTR) && v->pbstrVal != nullptr) return *v->pbstrVal;
+  return nullptr;
+}
+
+void SetCancel(VARIANT& argument) {
+  if (argument.vt == (VT_BYREF | VT_BOOL) && argument.pboolVal != nullptr) *argument.pboolVal = VARIANT_TRUE;
+}
+
+// A link worth opening for the user: the web, nothing local or scripted.
+void OpenIfWebLink(const wchar_t* url) {
+  if (url != nullptr && (StartsWithNoCase(url, L"http://") || StartsWithNoCase(url, L"https://")))
+    HtmlHostSite::openLink(url);
+}
+
+}  // namespace
+
+const LONG HtmlHostSite::kDownloadControl = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
+                                            DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_FRAMEDOWNLOAD |
+                                            DLCTL_NO_CLIENTPULL | DLCTL_SILENT;
+void (*HtmlHostSite::openLink)(const wchar_t* url) = OpenInUsersBrowser;
+
 HtmlHostSite::HtmlHostSite(HWND window) noexcept : hostWindow(window) {}
 
 HtmlHostSite::~HtmlHostSite() {
@@ -21,7 +67,7 @@ STDMETHODIMP HtmlHostSite::QueryInterface(REFIID iid, void** object) noexcept {
     *object = static_cast<IOleInPlaceSite*>(this);
   } else if (IsEqualIID(iid, IID_IOleInPlaceFrame)) {
     *object = static_cast<IOleInPlaceFrame*>(this);
-  } else if (IsEqualIID(iid, IID_IDispatch)) {
+  } else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID_DWebBrowserEvents2)) {
     *object = static_cast<IDispatch*>(this);
   } else {
     *object = nullptr;
@@ -136,7 +182,39 @@ STDMETHODIMP HtmlHostSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT nameCount, LCID
   return DISP_E_UNKNOWNNAME;
 }
 
-STDMETHODIMP HtmlHostSite::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                  UINT*) noexcept {
-  return DISP_E_MEMBERNOTFOUND;
+STDMETHODIMP HtmlHostSite::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                  EXCEPINFO*, UINT*) noexcept {
+  // Event arguments come last to first: rgvarg[0] is the last one.
+  const UINT count = params != nullptr ? params->cArgs : 0;
+  VARIANT* arguments = params != nullptr ? params->rgvarg : nullptr;
+  switch (member) {
+    case DISPID_AMBIENT_DLCONTROL:
+      if ((flags & DISPATCH_PROPERTYGET) == 0 || result == nullptr) return DISP_E_MEMBERNOTFOUND;
+      VariantInit(result);
+      result->vt = VT_I4;
+      result->lVal = kDownloadControl;
+      return S_OK;
+    case DISPID_BEFORENAVIGATE2: {
+      // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
+      if (count < 7 || arguments == nullptr) return S_OK;
+      const wchar_t* url = TextOf(arguments[5]);
+      // The blank page the text is loaded into is the only place to go.
+      if (url != nullptr && StartsWithNoCase(url, L"about:blank") && url[11] == 0) return S_OK;
+      SetCancel(arguments[0]);
+      OpenIfWebLink(url);
+      return S_OK;
+    }
+    case DISPID_NEWWINDOW2:
+      // (ppDisp, Cancel)
+      if (count >= 2 && arguments != nullptr) SetCancel(arguments[0]);
+      return S_OK;
+    case DISPID_NEWWINDOW3:
+      // (ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
+      if (count < 5 || arguments == nullptr) return S_OK;
+      SetCancel(arguments[3]);
+      OpenIfWebLink(TextOf(arguments[0]));
+      return S_OK;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
 }

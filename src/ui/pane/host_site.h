@@ -1,8 +1,15 @@
 // The container side of the browser control in a text pane: one
 // reference-counted object that is the control's client site, in-place site,
-// in-place frame and ambient-property dispatch. The pane offers no menus,
-// borders, undo or scripting, so most slots say E_NOTIMPL; the ones the
-// control needs to activate in place inside the pane window answer.
+// in-place frame, ambient-property dispatch and browser-event sink. The pane
+// offers no menus, borders, undo or scripting, so most slots say E_NOTIMPL;
+// the ones the control needs to activate in place inside the pane window
+// answer.
+//
+// The pane shows the archive author's words, and is not a browser: through
+// the ambient download control it runs no scripts, Java or ActiveX, loads no
+// frames and obeys no refresh, silently; every navigation but the first
+// blank page is cancelled, and a link the user clicks opens in the user's own
+// browser, for http and https only.
 #pragma once
 #include <windows.h>
 #include <ole2.h>
@@ -64,13 +71,20 @@ class HtmlHostSite final : public IOleClientSite,
   STDMETHODIMP EnableModeless(BOOL enable) noexcept override;
   STDMETHODIMP TranslateAccelerator(LPMSG message, WORD id) noexcept override;
 
-  // IDispatch: no ambient properties; every name is unknown.
+  // IDispatch: the download-control ambient property, and the browser
+  // events BeforeNavigate2, NewWindow2 and NewWindow3; nothing by name.
   STDMETHODIMP GetTypeInfoCount(UINT* count) noexcept override;
   STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) noexcept override;
   STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT nameCount, LCID locale,
                              DISPID* ids) noexcept override;
   STDMETHODIMP Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                       VARIANT* result, EXCEPINFO* exception, UINT* argError) noexcept override;
+
+  // What the ambient download control answers.
+  static const LONG kDownloadControl;
+  // Opens a link the user clicked (http or https) outside the pane; tests
+  // replace it.
+  static void (*openLink)(const wchar_t* url);
 
   HWND hostWindow;              // the pane window the control lives in
   IUnknown* control = nullptr;  // the hosted control, one reference, or none

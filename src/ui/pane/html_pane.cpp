@@ -78,6 +78,23 @@ void HostBrowser(HtmlPane& pane, HWND window) noexcept {
     return;
   }
   if (pane.browser == nullptr) return;
+  // No script error boxes, no files dropped on the pane to open.
+  pane.browser->put_Silent(VARIANT_TRUE);
+  pane.browser->put_RegisterAsDropTarget(VARIANT_FALSE);
+  // The site cancels every navigation after the blank page.
+  ComPtr<IConnectionPointContainer> container;
+  if (SUCCEEDED(site->control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid())) &&
+      SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &pane.events)) &&
+      pane.events != nullptr) {
+    IDispatch* sink = site;
+    DWORD cookie = 0;
+    if (SUCCEEDED(pane.events->Advise(sink, &cookie))) {
+      pane.eventsCookie = cookie;
+    } else {
+      pane.events->Release();
+      pane.events = nullptr;
+    }
+  }
 
   // The control has a document to load into only after a navigation.
   OwnedBstr blank(kBlankPage);
@@ -177,6 +194,11 @@ void HtmlPane::CloseWindow() {
 }
 
 void HtmlPane::ReleaseBrowser() {
+  if (events != nullptr) {
+    events->Unadvise(eventsCookie);
+    events->Release();
+    events = nullptr;
+  }
   if (browser != nullptr) {
     browser->Release();
     browser = nullptr;

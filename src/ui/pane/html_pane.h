@@ -6,6 +6,7 @@
 #include <windows.h>
 
 struct IWebBrowser2;
+struct IConnectionPoint;
 class HtmlHostSite;
 
 // The window class of pane windows.
@@ -18,6 +19,9 @@ class HtmlPane {
   HWND placeholder = nullptr;  // the dialog control whose place the pane takes
   HtmlHostSite* site = nullptr;
   IWebBrowser2* browser = nullptr;
+  // The browser's events reach the site through this connection, if made.
+  IConnectionPoint* events = nullptr;
+  unsigned long eventsCookie = 0;
   const wchar_t* text = nullptr;  // not owned; set only while ShowText runs
   int dpiPercent = 0;             // 100 x horizontal DPI / 96
 

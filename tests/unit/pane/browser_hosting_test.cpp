@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <mshtmdid.h>
 
 #include <cstdlib>
 #include <string>
@@ -58,6 +59,24 @@ TEST(BrowserHosting, EmbedsNavigatesLoadsAndReleasesInOrder) {
     EXPECT_EQ(fake.calls, kHostingCalls);
     ASSERT_NE(d.pane.browser, nullptr);
     ASSERT_NE(d.pane.site, nullptr);
+    // Not a browser: silent, no drop target, and the download control the
+    // control asks its site for forbids scripts, plug-ins, frames and refreshes.
+    EXPECT_TRUE(fake.silentSeen);
+    EXPECT_EQ(fake.silent, VARIANT_TRUE);
+    EXPECT_EQ(fake.dropTarget, VARIANT_FALSE);
+    IDispatch* ambient = nullptr;
+    ASSERT_EQ(fake.clientSite->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)), S_OK);
+    VARIANT control;
+    VariantInit(&control);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &control,
+                              nullptr, nullptr),
+              S_OK);
+    ambient->Release();
+    EXPECT_EQ(control.vt, VT_I4);
+    const LONG forbidden = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_DLACTIVEXCTLS |
+                           DLCTL_NO_FRAMEDOWNLOAD | DLCTL_NO_CLIENTPULL | DLCTL_SILENT;
+    EXPECT_EQ(control.lVal & forbidden, forbidden);
     EXPECT_EQ(fake.verbWindow, d.pane.window);
     EXPECT_EQ(fake.verbSite, static_cast<IOleClientSite*>(d.pane.site));
     EXPECT_EQ(fake.clientSite, static_cast<IOleClientSite*>(d.pane.site));

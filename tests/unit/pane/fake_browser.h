@@ -172,6 +172,9 @@ class FakeBrowser final : public WebBrowserStub,
   int readyPolls = 0;
   VARIANT zoomIn = {};
   bool zoomOutWasNull = false;
+  int silent = -1;      // the last put_Silent value (VARIANT_TRUE is -1); -1: none
+  int dropTarget = 1;   // the last put_RegisterAsDropTarget value; 1: none
+  bool silentSeen = false;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
@@ -197,6 +200,15 @@ class FakeBrowser final : public WebBrowserStub,
   STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--references); }
 
   // IWebBrowser2: the slots the pane uses.
+  STDMETHODIMP put_Silent(VARIANT_BOOL value) override {
+    silentSeen = true;
+    silent = value;
+    return S_OK;
+  }
+  STDMETHODIMP put_RegisterAsDropTarget(VARIANT_BOOL value) override {
+    dropTarget = value;
+    return S_OK;
+  }
   STDMETHODIMP Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
     calls.push_back(std::wstring(L"Navigate ") + (url != nullptr ? url : L"(null)"));
     return S_OK;

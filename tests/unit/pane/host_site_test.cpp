@@ -6,9 +6,13 @@
 
 #include <windows.h>
 
+#include <exdisp.h>
+#include <exdispid.h>
 #include <olectl.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/pane/host_site.h"
 
@@ -215,6 +219,80 @@ TEST(HostSite, AnswersOfTheOtherSlots) {
   EXPECT_EQ(ids[0], DISPID_UNKNOWN);
   EXPECT_EQ(ids[1], 7);
   EXPECT_EQ(site->Release(), 0u);
+}
+
+// Every navigation after the blank page the text is loaded into is
+// cancelled; a web link the user clicked goes to the user's own browser,
+// anything else nowhere.
+std::vector<std::wstring> openedLinks;
+void RecordLink(const wchar_t* url) { openedLinks.push_back(url); }
+
+TEST(HtmlHostSite, CancelsNavigationsAndOpensWebLinksOutside) {
+  struct Case {
+    const char* what;
+    DISPID event;
+    const wchar_t* url;
+    bool cancelled;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"the blank page", DISPID_BEFORENAVIGATE2, L"about:blank", false, false},
+      {"a web link", DISPID_BEFORENAVIGATE2, L"https://example.org/licence", true, true},
+      {"a plain web link in capitals", DISPID_BEFORENAVIGATE2, L"HTTP://example.org/", true, true},
+      {"a local file", DISPID_BEFORENAVIGATE2, L"file:///C:/Windows/win.ini", true, false},
+      {"a script", DISPID_BEFORENAVIGATE2, L"javascript:alert(1)", true, false},
+      {"another page after the blank one", DISPID_BEFORENAVIGATE2, L"about:blankx", true, false},
+      {"a new window for a web link", DISPID_NEWWINDOW3, L"https://example.org/", true, true},
+      {"a new window for a file", DISPID_NEWWINDOW3, L"file:///C:/x", true, false},
+      {"a new window, old style", DISPID_NEWWINDOW2, nullptr, true, false},
+  };
+  HostWindow host;
+  auto* site = new HtmlHostSite(host.window);
+  auto* previous = HtmlHostSite::openLink;
+  HtmlHostSite::openLink = RecordLink;
+  IDispatch* events = nullptr;
+  ASSERT_EQ(site->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&events)), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openedLinks.clear();
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    BSTR url = c.url != nullptr ? SysAllocString(c.url) : nullptr;
+    VARIANT urlValue;
+    VariantInit(&urlValue);
+    urlValue.vt = VT_BSTR;
+    urlValue.bstrVal = url;
+    VARIANT arguments[7];
+    for (VARIANT& a : arguments) VariantInit(&a);
+    UINT count = 0;
+    if (c.event == DISPID_BEFORENAVIGATE2) {
+      count = 7;
+      arguments[0].vt = VT_BYREF | VT_BOOL;  // Cancel
+      arguments[0].pboolVal = &cancel;
+      arguments[5].vt = VT_BYREF | VT_VARIANT;  // URL
+      arguments[5].pvarVal = &urlValue;
+    } else if (c.event == DISPID_NEWWINDOW3) {
+      count = 5;
+      arguments[3].vt = VT_BYREF | VT_BOOL;
+      arguments[3].pboolVal = &cancel;
+      arguments[0].vt = VT_BSTR;
+      arguments[0].bstrVal = url;
+    } else {
+      count = 2;
+      arguments[0].vt = VT_BYREF | VT_BOOL;
+      arguments[0].pboolVal = &cancel;
+    }
+    DISPPARAMS params = {arguments, nullptr, count, 0};
+    EXPECT_EQ(events->Invoke(c.event, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(cancel == VARIANT_TRUE, c.cancelled);
+    EXPECT_EQ(openedLinks.size(), c.opened ? 1u : 0u);
+    if (c.opened && !openedLinks.empty()) {
+      EXPECT_EQ(openedLinks[0], c.url);
+    }
+    SysFreeString(url);
+  }
+  HtmlHostSite::openLink = previous;
+  events->Release();
+  site->Release();
 }
 
 }  // namespace
