@@ -27,7 +27,21 @@ namespace {
 
 constexpr DWORD kDocumentWaitMs = 2000;
 constexpr DWORD kReadyWaitMs = 10000;
-constexpr LONG kZoomPercent = 150;  // whatever the exact scale above 100
+constexpr DWORD kPollMs = 50;          // how often the control is asked again
+constexpr int kMessagesPerWake = 64;   // a window that never validates cannot hold the wait
+
+// Sleeps until a message arrives or the poll interval ends, then lets the
+// messages that are there run: the wait for the control costs no processor.
+void WaitAndPump(DWORD start, DWORD limit) {
+  const DWORD spent = GetTickCount() - start;
+  const DWORD left = spent < limit ? limit - spent : 0;
+  MsgWaitForMultipleObjectsEx(0, nullptr, left < kPollMs ? left : kPollMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  for (int i = 0; i < kMessagesPerWake; ++i) {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) break;
+    PumpOneMessage();
+  }
+}
 
 // UTF-8 needs at most 3 bytes per UTF-16 unit (a surrogate pair: 4 for 2);
 // 6 per character leaves the block with zeros after the text in any case.
@@ -73,7 +87,7 @@ void LoadTextIntoBrowser(HtmlPane& pane, const wchar_t* text) {
   if (document == nullptr) return;  // the control keeps its empty page
   ComPtr<IStream> stream(CreateDocumentStream(document));
   std::free(document);
-  if (stream) WaitForDocument(pane, pane.browser, stream.Get());
+  pane.documentLoaded = stream && WaitForDocument(pane, pane.browser, stream.Get());
 }
 
 bool WaitForDocument(HtmlPane& pane, IWebBrowser2* browser, IStream* stream) {
@@ -82,7 +96,7 @@ bool WaitForDocument(HtmlPane& pane, IWebBrowser2* browser, IStream* stream) {
   // Unsigned difference: correct across the 49-day wrap of the tick count.
   while ((FAILED(browser->get_Document(document.Put())) || !document) &&
          GetTickCount() - start <= kDocumentWaitMs) {
-    PumpOneMessage();
+    WaitAndPump(start, kDocumentWaitMs);
   }
 
   bool loaded = false;
@@ -99,20 +113,20 @@ bool WaitForDocument(HtmlPane& pane, IWebBrowser2* browser, IStream* stream) {
   return false;
 }
 
-void WaitForReadyAndZoom(IWebBrowser2* browser) {
+void WaitForReadyAndZoom(IWebBrowser2* browser, int zoomPercent) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start <= kReadyWaitMs) {
     READYSTATE state = READYSTATE_UNINITIALIZED;
     if (SUCCEEDED(browser->get_ReadyState(&state)) && state == READYSTATE_COMPLETE) break;
-    // Taken out of the queue before it is dispatched: a paint message
-    // dispatched first and then fetched would be gone by then, and the fetch
-    // would block until some other message arrived.
-    PumpOneMessage();
+    // Messages are taken out of the queue before they are dispatched: a
+    // paint message dispatched first and then fetched would be gone by then,
+    // and the fetch would block until some other message arrived.
+    WaitAndPump(start, kReadyWaitMs);
   }
   VARIANT zoom;
   VariantInit(&zoom);
   zoom.vt = VT_I4;
-  zoom.lVal = kZoomPercent;
+  zoom.lVal = zoomPercent;
   browser->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &zoom, nullptr);
 }
 

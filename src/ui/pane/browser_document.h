@@ -18,14 +18,15 @@ IStream* CreateDocumentStream(const wchar_t* document);
 // nothing without a browser or without memory for the document.
 void LoadTextIntoBrowser(HtmlPane& pane, const wchar_t* text);
 
-// Waits up to 2000 ms, pumping messages, for the control's document, then
-// loads the stream into it. On failure moves the pane window out of sight and
+// Waits up to 2000 ms for the control's document (asleep until a message
+// comes, letting messages run, asking again every 50 ms), then loads the
+// stream into it. On failure moves the pane window out of sight and
 // shows the text as plain text in the placeholder. True when loaded.
 bool WaitForDocument(HtmlPane& pane, IWebBrowser2* browser, IStream* stream);
 
-// Waits up to 10000 ms, pumping messages, for the control to finish loading,
-// then sets a 150 percent zoom (for screens above 96 DPI).
-void WaitForReadyAndZoom(IWebBrowser2* browser);
+// Waits up to 10000 ms in the same way for the control to finish loading,
+// then sets the zoom (100 x DPI / 96, for screens above 96 DPI).
+void WaitForReadyAndZoom(IWebBrowser2* browser, int zoomPercent);
 
 // Shows the pane's text, stripped of markup, in its placeholder; with
 // shrinkPaneWindow the pane window is first moved to 0,0 with size 0 x 0.

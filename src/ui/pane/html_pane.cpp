@@ -169,6 +169,7 @@ void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wch
   // A pane shown a second time gets a fresh control: the old one lived in
   // the old window, and a stale browser would decide the path below.
   if (site != nullptr || browser != nullptr) ReleaseBrowser();
+  documentLoaded = false;
   // Inside the placeholder's border on the left and right, where the rich
   // edit control draws its frame.
   HWND created = CreateWindowExW(0, kHtmlPaneClass, nullptr, WS_CHILD, area.left + 1, area.top,
@@ -179,7 +180,9 @@ void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wch
   if (browser != nullptr) {
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    if (dpiPercent > 100) WaitForReadyAndZoom(browser);
+    // The page is zoomed to the screen's scale once it is complete; after a
+    // failed load there is no page to wait for.
+    if (dpiPercent > 100 && documentLoaded) WaitForReadyAndZoom(browser, dpiPercent);
   } else {
     // The pane window stays hidden; the placeholder shows the text.
     ShowPlainTextInPlaceholder(*this, false);

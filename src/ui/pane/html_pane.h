@@ -24,6 +24,7 @@ class HtmlPane {
   unsigned long eventsCookie = 0;
   const wchar_t* text = nullptr;  // not owned; set only while ShowText runs
   int dpiPercent = 0;             // 100 x horizontal DPI / 96
+  bool documentLoaded = false;    // the browser took the text (else the placeholder shows it)
 
   HtmlPane() = default;
   // The pane window tells its pane when it dies; a window that outlives its

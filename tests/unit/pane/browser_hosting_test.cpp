@@ -130,14 +130,18 @@ TEST(BrowserHosting, ShowingAgainLetsGoOfTheFirstControl) {
 
 struct ZoomCase {
   int dpiPercent;
+  bool loads;   // the document takes the text
   bool zoomed;
 };
 
 TEST(BrowserHosting, ZoomsAboveNinetySixDpiOnceLoaded) {
-  const ZoomCase cases[] = {{100, false}, {125, true}, {150, true}};
+  // At the screen's own scale; after a failed load nothing is waited for.
+  const ZoomCase cases[] = {{100, true, false}, {125, true, true}, {150, true, true}, {175, true, true},
+                            {150, false, false}};
   for (const auto& c : cases) {
     FakeBrowser fake;
     fake.readyAfterPolls = 2;
+    if (!c.loads) fake.document.loadResult = E_FAIL;
     FakeBrowserRegistration registration(fake);
     ASSERT_TRUE(registration.registered);
     PaneDialog d(L"STARTDLG", IDC_START_TEXT);
@@ -150,8 +154,11 @@ TEST(BrowserHosting, ZoomsAboveNinetySixDpiOnceLoaded) {
     if (c.zoomed) {
       EXPECT_EQ(fake.readyPolls, 3) << "zoom set before the page was complete";
       EXPECT_EQ(fake.zoomIn.vt, VT_I4);
-      EXPECT_EQ(fake.zoomIn.lVal, 150);  // whatever the scale above 100
+      EXPECT_EQ(fake.zoomIn.lVal, c.dpiPercent);
       EXPECT_TRUE(fake.zoomOutWasNull);
+    }
+    if (!c.loads) {
+      EXPECT_EQ(fake.readyPolls, 0) << "no wait for a page that never came";
     }
     d.pane.ReleaseBrowser();
   }
