@@ -5,7 +5,10 @@
 // search must find what one search over the whole file finds, the marker
 // found must be the first marker or stop signature in the file, unescaping
 // never grows the text, and a reply is terminated within its size and is the
-// text of the entry's line.
+// text of the entry's line. The checks a translation passes (its
+// conversions against the original's, a dialog's scale, the code page of an
+// 8-bit block) take the same bytes: a text always takes its own arguments,
+// scales stay within their limits, a code page is 1..65535.
 //
 // Input: 1 byte of window size, 1 byte of reply size, 1 byte of switches,
 // then the file.
@@ -166,6 +169,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckLookup(block, unescaped, L"\x1\x2\x3\x4\x5\x6\x7\x8", replySize);
   if (FindBlockEntry(nullptr, 0, L"00000000", block, 1)) std::abort();
+
+  // The block's text as an original and as its own translation; the first
+  // line as a scale entry.
+  if (!SameConversions(block, block)) std::abort();
+  const size_t half = unescaped / 2;
+  const wchar_t saved = block[half];
+  block[half] = 0;
+  SameConversions(block, block + half + (half < unescaped ? 1 : 0));
+  int x = 0;
+  int y = 0;
+  const bool scaled = ParseDialogScale(block, &x, &y);
+  if (x < kMinDialogScale || x > kMaxDialogScale || y < kMinDialogScale || y > kMaxDialogScale) std::abort();
+  if (scaled != (x != 100 || y != 100)) std::abort();
+  block[half] = saved;
+  const unsigned codePage = BlockCodePage(bytes + from, n - from);
+  if (codePage == 0 || codePage > 65535) std::abort();
 
   std::free(block);
   std::free(bytes);

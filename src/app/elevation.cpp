@@ -1,6 +1,12 @@
-// The hand-off to an elevated copy: the switches carry the destination,
-// password and setup parameters; a named mapping carries the first instance's
-// command line and shortcut folders, and the copy acknowledges it has them.
+// The hand-off to an elevated copy. The block travels in an unnamed file
+// mapping: the copy is told the first instance's process id and the handle's
+// value on its command line and duplicates the handle out of that process.
+// A named object would let any process of the same user create it first and
+// so choose what the copy runs with administrator rights.
+//
+// The destination and the password go in the block only: a command line is
+// readable by every process of the session and is cut by the switch reader's
+// buffers.
 #include "app/elevation.h"
 
 #include <shellapi.h>
@@ -13,39 +19,29 @@
 
 #include "platform/protected_text.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
+#include "platform/win_handles.h"
 #include "app/script/shortcuts.h"
 #include "app/command_line.h"
 #include "app/sfx_state.h"
 
 namespace {
-constexpr wchar_t kMappingName[] = L"ostrelsfxmappingfile.tmp";
-}
-
-bool ReceiveHandoff() {
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, kMappingName);
-  if (mapping == nullptr) return false;
-  void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(HandoffBlock));
-  if (view == nullptr) {
-    CloseHandle(mapping);
-    return false;
-  }
-  std::memcpy(&sfx.handoff, view, sizeof(HandoffBlock));
-  static_cast<HandoffBlock*>(view)->ack = 1;
-  // The block came from another process: make sure its texts end.
-  sfx.handoff.commandLine[8191] = 0;
-  sfx.handoff.startupFolder[2047] = 0;
-  sfx.handoff.programsFolder[2047] = 0;
-  sfx.handoff.desktopFolder[2047] = 0;
-  PublishCommandLine(sfx.handoff.commandLine);
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
-  return true;
-}
-
-namespace {
 
 constexpr size_t kParameterChars = 8972;
-constexpr size_t kPasswordChars = 128;
+
+bool ParseReference(const wchar_t* text, DWORD* processId, uint64_t* handleValue) {
+  wchar_t* end = nullptr;
+  if (text[0] < L'0' || text[0] > L'9') return false;
+  unsigned long long pid = std::wcstoull(text, &end, 10);
+  if (end == text || *end != L':' || pid == 0 || pid > 0xFFFFFFFFull) return false;
+  const wchar_t* handle = end + 1;
+  if (handle[0] < L'0' || handle[0] > L'9') return false;
+  unsigned long long value = std::wcstoull(handle, &end, 0);
+  if (end == handle || *end != 0 || value == 0) return false;
+  *processId = static_cast<DWORD>(pid);
+  *handleValue = value;
+  return true;
+}
 
 // Appends value with every double quote doubled, so that the tokenizer of
 // the new instance reads it back whole.
@@ -58,17 +54,68 @@ void AppendQuoted(wchar_t* out, size_t size, const wchar_t* value) {
   out[n] = 0;
 }
 
+// destination as a full path against the folder the run started in (the
+// current folder has moved on by now: the access test enters the destination).
+bool FullDestination(const wchar_t* destination, wchar_t* out) {
+  wchar_t current[kPathChars];
+  DWORD got = GetCurrentDirectoryW(kPathChars, current);
+  bool restore = got > 0 && got < static_cast<DWORD>(kPathChars);
+  if (sfx.startFolder[0] != 0) SetCurrentDirectoryW(sfx.startFolder);
+  DWORD length = GetFullPathNameW(destination, kPathChars, out, nullptr);
+  if (restore) SetCurrentDirectoryW(current);
+  return length > 0 && length < static_cast<DWORD>(kPathChars);
+}
+
 }  // namespace
 
-void FormatRelaunchParameters(wchar_t* out, size_t size, const wchar_t* destination,
-                              const wchar_t* password, const wchar_t* setupParams,
-                              OverwriteSwitch overwrite, const wchar_t* logPath) {
+HandoffResult ReceiveHandoff(const wchar_t* reference) {
+  DWORD processId = 0;
+  uint64_t handleValue = 0;
+  if (!ParseReference(reference, &processId, &handleValue)) return HandoffResult::BadReference;
+  UniqueKernelHandle parent(OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
+  if (!parent) return HandoffResult::BadReference;
+  UniqueKernelHandle mapping;
+  if (!DuplicateHandle(parent.Get(), reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handleValue)),
+                       GetCurrentProcess(), mapping.Put(), FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0)) {
+    return HandoffResult::BadReference;
+  }
+  UniqueMappedView view(MapViewOfFile(mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+  if (!view) return HandoffResult::BadReference;
+  // The size first: nothing past the mapping's end may be touched.
+  MEMORY_BASIC_INFORMATION region = {};
+  if (VirtualQuery(view.Get(), &region, sizeof(region)) != sizeof(region) ||
+      region.RegionSize < sizeof(HandoffBlock)) {
+    return HandoffResult::BadBlock;
+  }
+  auto* block = static_cast<HandoffBlock*>(view.Get());
+  if (block->size != sizeof(HandoffBlock) || block->version != kHandoffVersion) return HandoffResult::BadBlock;
+
+  std::memcpy(&sfx.handoff, block, sizeof(HandoffBlock));
+  SecureZeroMemory(block->password, sizeof(block->password));
+  InterlockedExchange(reinterpret_cast<volatile LONG*>(&block->ack), 1);
+  // The block came from another process: make sure its texts end.
+  sfx.handoff.commandLine[kCommandLineChars - 1] = 0;
+  sfx.handoff.startupFolder[kHandoffPathChars - 1] = 0;
+  sfx.handoff.programsFolder[kHandoffPathChars - 1] = 0;
+  sfx.handoff.desktopFolder[kHandoffPathChars - 1] = 0;
+  sfx.handoff.destination[kHandoffPathChars - 1] = 0;
+  sfx.handoff.password[kHandoffPasswordChars - 1] = 0;
+
+  RemovePasswordSwitch(sfx.handoff.commandLine, sfx.publicCommandLine, kCommandLineChars);
+  PublishCommandLine(sfx.publicCommandLine);
+  if (sfx.handoff.destination[0] != 0) CopyBounded(sfx.cmdDestPath, sfx.handoff.destination, kPathChars);
+  cmdPassword.SetText(sfx.handoff.password);
+  SecureZeroMemory(sfx.handoff.password, sizeof(sfx.handoff.password));
+  return HandoffResult::Received;
+}
+
+void FormatRelaunchParameters(wchar_t* out, size_t size, DWORD processId, uint64_t mappingHandle,
+                              const wchar_t* setupParams, OverwriteSwitch overwrite,
+                              const wchar_t* logPath) {
   out[0] = 0;
-  AppendBounded(out, L"-el -s2 \"-d", size);
-  AppendQuoted(out, size, destination);
-  AppendBounded(out, L"\" \"-p", size);
-  AppendQuoted(out, size, password);
-  AppendBounded(out, L"\" \"-sp", size);
+  // Handle values fit in 32 bits, so that 32- and 64-bit processes can share them.
+  FormatText(out, size, L"-el:%lu:0x%lx -s2 \"-sp", static_cast<unsigned long>(processId),
+             static_cast<unsigned long>(mappingHandle));
   AppendQuoted(out, size, setupParams);
   AppendBounded(out, L"\"", size);
   // The copy reads the same script: a switch that overrode it here must
@@ -91,17 +138,34 @@ void FormatRelaunchParameters(wchar_t* out, size_t size, const wchar_t* destinat
 bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
   wchar_t module[kPathChars];
   DWORD got = GetModuleFileNameW(nullptr, module, kPathChars);
-  module[got < kPathChars ? got : kPathChars - 1] = 0;
+  module[got < static_cast<DWORD>(kPathChars) ? got : kPathChars - 1] = 0;
 
-  wchar_t password[kPasswordChars];
-  cmdPassword.GetText(password, kPasswordChars);
+  UniqueKernelHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0,
+                                                sizeof(HandoffBlock), nullptr));
+  if (!mapping) return false;
+  UniqueMappedView view(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, sizeof(HandoffBlock)));
+  if (!view) return false;
+  auto* block = static_cast<HandoffBlock*>(view.Get());
+  // The password field of the shared view is wiped whatever happens next.
+  ScopeExit wipe([block] { SecureZeroMemory(block->password, sizeof(block->password)); });
+
+  // The copy starts in another folder: a relative destination would be
+  // taken relative to that one.
+  if (!FullDestination(destination, block->destination)) return false;
+  block->size = sizeof(HandoffBlock);
+  block->version = kHandoffVersion;
+  block->ack = 0;
+  CopyBounded(block->commandLine, sfx.publicCommandLine, kCommandLineChars);
+  GetSpecialFolderPath(block->startupFolder, CSIDL_STARTUP);
+  GetSpecialFolderPath(block->programsFolder, CSIDL_PROGRAMS);
+  GetSpecialFolderPath(block->desktopFolder, CSIDL_DESKTOPDIRECTORY);
+  cmdPassword.GetText(block->password, kHandoffPasswordChars);
+
   wchar_t* parameters = static_cast<wchar_t*>(std::calloc(kParameterChars, sizeof(wchar_t)));
-  if (parameters == nullptr) {
-    WipeBuffer(password, sizeof(password));
-    return false;
-  }
-  FormatRelaunchParameters(parameters, kParameterChars, destination, password, sfx.cmdSetupParams,
-                           sfx.cmdOverwrite, sfx.cmdLogPath);
+  if (parameters == nullptr) return false;
+  FormatRelaunchParameters(parameters, kParameterChars, GetCurrentProcessId(),
+                           static_cast<uint64_t>(reinterpret_cast<uintptr_t>(mapping.Get())),
+                           sfx.cmdSetupParams, sfx.cmdOverwrite, sfx.cmdLogPath);
 
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);
@@ -112,40 +176,17 @@ bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
   info.lpParameters = parameters;
   info.lpDirectory = L".";
   info.nShow = SW_SHOWNORMAL;
-
-  // A mapping of this name that already exists was not made by this run:
-  // nothing is written into it, and the new instance starts without a block.
-  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0,
-                                      sizeof(HandoffBlock), kMappingName);
-  if (mapping != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mapping);
-    mapping = nullptr;
-  }
-  HandoffBlock* view = nullptr;
-  if (mapping != nullptr) {
-    sfx.handoff.ack = 0;
-    CopyBounded(sfx.handoff.commandLine, GetCommandLineW(), 8192);
-    GetSpecialFolderPath(sfx.handoff.startupFolder, CSIDL_STARTUP);
-    GetSpecialFolderPath(sfx.handoff.programsFolder, CSIDL_PROGRAMS);
-    GetSpecialFolderPath(sfx.handoff.desktopFolder, CSIDL_DESKTOPDIRECTORY);
-    view = static_cast<HandoffBlock*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(HandoffBlock)));
-    if (view != nullptr) std::memcpy(view, &sfx.handoff, sizeof(HandoffBlock));
-  }
-
   bool ok = ShellExecuteExW(&info) != FALSE;
-  WipeBuffer(password, sizeof(password));
-  WipeBuffer(parameters, kParameterChars * sizeof(wchar_t));
   std::free(parameters);
 
   if (ok && info.hProcess != nullptr) {
     WaitForInputIdle(info.hProcess, 10000);
-    // The acknowledgement keeps the mapping alive until the child has copied it.
-    for (int i = 0; view != nullptr && i < 100 && *static_cast<volatile uint8_t*>(&view->ack) == 0; i++) {
-      Sleep(100);
+    // The mapping must stay open here until the copy has duplicated and read
+    // it; a copy that ended first will never acknowledge it.
+    for (int i = 0; i < 100 && *static_cast<volatile uint32_t*>(&block->ack) == 0; i++) {
+      if (WaitForSingleObject(info.hProcess, 100) == WAIT_OBJECT_0) break;
     }
     sfx.childProcess = info.hProcess;
   }
-  if (view != nullptr) UnmapViewOfFile(view);
-  if (mapping != nullptr) CloseHandle(mapping);
   return ok;
 }

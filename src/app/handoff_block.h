@@ -1,23 +1,33 @@
-// The block an instance hands to the elevated copy of itself through a named
-// file mapping: the caller's command line and its three shortcut folders.
+// The block an instance hands to the elevated copy of itself. It lives in an
+// unnamed file mapping: the copy learns the first instance's process id and
+// the mapping's handle value from its -el switch and duplicates the handle out
+// of that process, so no other process can put a block of its own in the way.
+// The first fields say how large the block is and which layout it has; the
+// copy checks both before it reads anything else.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+constexpr uint32_t kHandoffVersion = 2;
+constexpr size_t kHandoffPathChars = 2048;     // the program's path buffers
+constexpr size_t kHandoffPasswordChars = 128;  // the password store: 127 and the terminator
+
 #pragma pack(push, 1)
 struct HandoffBlock {
-  uint8_t ack;                  // 0 from the parent; the child sets 1 after copying
-  uint8_t reserved;
-  wchar_t commandLine[8192];    // the parent's command line
-  wchar_t startupFolder[2048];  // CSIDL_STARTUP of the parent's user
-  wchar_t programsFolder[2048]; // CSIDL_PROGRAMS
-  wchar_t desktopFolder[2048];  // CSIDL_DESKTOPDIRECTORY
+  uint32_t size;                // sizeof(HandoffBlock)
+  uint32_t version;             // kHandoffVersion
+  uint32_t ack;                 // 0 from the parent; the child sets 1 after copying
+  uint32_t reserved;
+  wchar_t commandLine[8192];    // the parent's command line without its -p switch
+  wchar_t startupFolder[kHandoffPathChars];   // CSIDL_STARTUP of the parent's user
+  wchar_t programsFolder[kHandoffPathChars];  // CSIDL_PROGRAMS
+  wchar_t desktopFolder[kHandoffPathChars];   // CSIDL_DESKTOPDIRECTORY
+  wchar_t destination[kHandoffPathChars];     // a full path
+  wchar_t password[kHandoffPasswordChars];    // empty without one; wiped by the child once read
 };
 #pragma pack(pop)
 
 static_assert(sizeof(wchar_t) == 2, "the block is laid out in UTF-16");
-static_assert(offsetof(HandoffBlock, commandLine) == 2);
-static_assert(offsetof(HandoffBlock, startupFolder) == 16386);
-static_assert(offsetof(HandoffBlock, programsFolder) == 20482);
-static_assert(offsetof(HandoffBlock, desktopFolder) == 24578);
-static_assert(sizeof(HandoffBlock) == 28674);
+static_assert(offsetof(HandoffBlock, commandLine) == 16);
+static_assert(offsetof(HandoffBlock, destination) == 16 + 2 * (8192 + 3 * 2048));
+static_assert(sizeof(HandoffBlock) == 16 + 2 * (8192 + 4 * 2048 + 128));

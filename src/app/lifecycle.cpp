@@ -19,6 +19,7 @@
 #include "app/command_line.h"
 #include "app/elevation.h"
 #include "app/exit_status.h"
+#include "app/script/temp_folder.h"
 #include "app/sfx_state.h"
 #include "app/ui_runtime.h"
 #include "platform/protected_text.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr wchar_t kTempFolderPrefix[] = L"ZeltSFX";
 
 // Keeps DLLs from the current folder and from the application's folder out of
 // the search: a setup.exe is often started from a downloads folder.
@@ -54,13 +54,45 @@ int ScreenDpiPercent() {
   return dpi * 100 / 96;
 }
 
-void WaitForChildProcess() {
-  while (WaitForSingleObject(sfx.childProcess, 10) == WAIT_TIMEOUT) {
+// The handed-over run's outcome is the copy's: its exit code becomes ours.
+int WaitForChildProcess() {
+  UniqueKernelHandle child(sfx.childProcess);
+  sfx.childProcess = nullptr;
+  while (WaitForSingleObject(child.Get(), 10) == WAIT_TIMEOUT) {
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);  // drain only: no window is left
   }
-  CloseHandle(sfx.childProcess);
-  sfx.childProcess = nullptr;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(child.Get(), &code)) return static_cast<int>(EXIT_FATAL);
+  return static_cast<int>(code);
+}
+
+// A run refused before the start dialog opens: the log file and, when
+// somebody is there to read it, a box say why.
+int RefuseRun(LogFile& logFile, const wchar_t* text, int exitCode) {
+  if (logFile.IsOpen()) logFile.WriteLine(text);
+  if (!IsHiddenRun()) MessageBoxW(nullptr, text, LoadText(IDS_ERROR), MB_ICONERROR | MessageBoxLayoutFlags());
+  return exitCode;
+}
+
+// Why the run may not start, as a text of the string table; null when it may.
+const wchar_t* StartRefusal(int* exitCode) {
+  static wchar_t text[512];
+  *exitCode = static_cast<int>(EXIT_FATAL);
+  if (sfx.passwordTooLong) {
+    FormatText(text, 512, LoadText(IDS_PASSWORD_TOO_LONG), static_cast<int>(ProtectedText::kChars - 1));
+    return text;
+  }
+  if (sfx.destinationTooLong) {
+    FormatText(text, 512, LoadText(IDS_DESTINATION_TOO_LONG), kPathChars - 1);
+    return text;
+  }
+  if (sfx.elevatedInstance && ReceiveHandoff(sfx.handoffReference) != HandoffResult::Received) {
+    *exitCode = kExitHandoffRefused;
+    CopyBounded(text, LoadText(IDS_HANDOFF_REFUSED), 512);
+    return text;
+  }
+  return nullptr;
 }
 
 // A password store that can no longer be protected must not be used: the
@@ -72,42 +104,25 @@ void WaitForChildProcess() {
 
 }  // namespace
 
-void RemoveTempFolder() {
-  wchar_t folder[kPathChars];
-  DWORD got = GetCurrentDirectoryW(kPathChars, folder);
-  if (got == 0 || got >= kPathChars) return;
-  if (sfx.script.tempDeclined) return;
-  const wchar_t* name = NamePartOf(folder);
-  size_t prefixLength = std::wcslen(kTempFolderPrefix);
-  if (CompareNoCaseN(name, kTempFolderPrefix, prefixLength) != 0) return;
-  SetCurrentDirectoryW(L"..");
-  // The source list ends with two zeros; no undo, so the Recycle Bin is not used.
-  wchar_t source[kPathChars + 1] = {};
-  CopyBounded(source, folder, kPathChars);
-  SHFILEOPSTRUCTW operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = source;
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  // A folder that cannot go (a program still running from it) is left
-  // behind; the shell's error box would wait for nobody in a hidden run.
-  if (IsHiddenRun()) operation.fFlags |= FOF_NOERRORUI;
-  SHFileOperationW(&operation);
-}
-
 int RunProgram() {
   SetProtectionFailureHandler(ProtectionFailed);
   RestrictDllSearch();
   OleInitialize(nullptr);
   std::memset(&sfx.handoff, 0, sizeof(sfx.handoff));
 
-  const wchar_t* commandLine = GetCommandLineW();
+  DWORD folder = GetCurrentDirectoryW(kPathChars, sfx.startFolder);
+  if (folder >= static_cast<DWORD>(kPathChars)) sfx.startFolder[0] = 0;
+
+  // The elevated copy publishes the first instance's command line once it
+  // has the hand-off block.
+  wchar_t* commandLine = GetCommandLineW();
   if (commandLine != nullptr) {
     ParseSwitches(commandLine);
-    if (sfx.elevatedInstance) {
-      ReceiveHandoff();
-    } else {
-      PublishCommandLine(commandLine);
+    if (!sfx.elevatedInstance) {
+      RemovePasswordSwitch(commandLine, sfx.publicCommandLine, kCommandLineChars);
+      PublishCommandLine(sfx.publicCommandLine);
     }
+    WipePasswordSwitch(commandLine);
   }
 
   DWORD got = GetModuleFileNameW(nullptr, sfx.modulePath, kPathChars);
@@ -123,6 +138,14 @@ int RunProgram() {
   uiState.moduleHandle = GetModuleHandleW(nullptr);
   uiState.appIcon = LoadIconW(uiState.moduleHandle, MAKEINTRESOURCEW(IDI_APP));
   uiState.logoBitmap = LoadBitmapW(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
+
+  int refusalCode = 0;
+  if (const wchar_t* refusal = StartRefusal(&refusalCode)) {
+    int code = RefuseRun(logFile, refusal, refusalCode);
+    if (uiState.logoBitmap != nullptr) DeleteObject(uiState.logoBitmap);
+    OleUninitialize();
+    return code;
+  }
 
   {
     UiRuntime ui;
@@ -142,7 +165,6 @@ int RunProgram() {
     startPane.ReleaseBrowser();
   }
 
-  if (sfx.script.tempMode) RemoveTempFolder();
   dialogPassword.Clear();
   if (sfx.scriptLength > 0) {
     std::free(sfx.scriptText);
@@ -151,9 +173,14 @@ int RunProgram() {
   if (uiState.logoBitmap != nullptr) DeleteObject(uiState.logoBitmap);
   if (exitStatus.exitCode == EXIT_OK && uiState.stopRequested) exitStatus.Update(EXIT_USER_BREAK);
   uiState.stopRequested = true;  // nothing more is logged
-  if (sfx.childProcess != nullptr) WaitForChildProcess();
+  const bool handedOver = sfx.childProcess != nullptr;
+  const int childCode = handedOver ? WaitForChildProcess() : 0;
+  // The folder this run made, once nothing of the run needs it: after the
+  // pause left for a document handed to another program.
+  RemoveRunTempFolder();
   if (sfx.script.exitDelayMs != 0) Sleep(sfx.script.exitDelayMs);
   OleUninitialize();
+  if (handedOver) return childCode;
   return sfx.script.setupExitCode != 0 ? static_cast<int>(sfx.script.setupExitCode)
                                         : static_cast<int>(exitStatus.exitCode);
 }

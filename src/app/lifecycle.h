@@ -4,6 +4,3 @@
 
 // Runs the whole program and returns the process exit code.
 int RunProgram();
-// Deletes the temporary extraction folder (the current folder) with all its
-// contents, when its name shows that this program made it.
-void RemoveTempFolder();

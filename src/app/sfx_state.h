@@ -14,6 +14,11 @@
 // Path buffers, terminator included: the platform's size, as a signed count
 // for the Win32 calls that take one.
 constexpr int kPathChars = static_cast<int>(kPathBufferChars);
+static_assert(kHandoffPathChars == kPathBufferChars, "the hand-off carries whole paths");
+static_assert(kHandoffPasswordChars == ProtectedText::kChars, "the hand-off carries the whole password");
+
+// The command line as programs started by the archive see it (sfxcmd).
+constexpr size_t kCommandLineChars = 8192;
 
 // What the -o switches say about files that already exist. A switch that was
 // given wins over the script's Overwrite setting.
@@ -32,10 +37,17 @@ struct SfxState {
   int silentMode;  // 0 interactive, 1 hidden and no questions, 2 progress and no questions
   bool silentSwitch;
   bool elevatedInstance;
+  wchar_t handoffReference[64];  // "<pid>:<handle>" of -el:<pid>:<handle>
+  // A -d or -p value too long to be held whole: the run is refused rather
+  // than carried out with a cut value.
+  bool destinationTooLong;
+  bool passwordTooLong;
   wchar_t cmdDestPath[kPathChars];
   wchar_t cmdSetupParams[kPathChars];
   OverwriteSwitch cmdOverwrite;
   wchar_t cmdLogPath[kPathChars];  // -l<file> as a full path; empty without the switch
+  wchar_t publicCommandLine[kCommandLineChars];  // the command line without its -p switch
+  wchar_t startFolder[kPathChars];  // the current folder at start-up
 
   // Setup script.
   wchar_t* scriptText;
@@ -49,7 +61,8 @@ struct SfxState {
   bool finished;
   bool fatalAbort;
 
-  // Hand-off to or from an elevated instance.
+  // Hand-off to or from an elevated instance. The block's password field is
+  // wiped as soon as the password is in cmdPassword.
   HANDLE childProcess;
   HandoffBlock handoff;
 };

@@ -209,7 +209,7 @@ void ShowAccessFailure(HWND window, const wchar_t* destination, bool needsRights
   if (IsHiddenRun()) return;
   wchar_t text[kFailureChars];
   FormatText(text, kFailureChars, L"\"%s\"\n%s", destination, LoadText(IDS_FOLDER_NOT_ACCESSIBLE));
-  MessageBoxW(window, text, LoadText(IDS_ERROR), MB_ICONWARNING);
+  MessageBoxW(window, text, LoadText(IDS_ERROR), MB_ICONWARNING | MessageBoxLayoutFlags());
 }
 
 // The end of a hidden run: no summary box, so the exit code must carry what
@@ -239,7 +239,7 @@ void ShowOutcome(HWND window) {
     // The caption is fetched after the text is in place: LoadText's buffers rotate.
     wchar_t text[512];
     CopyBounded(text, LoadText(summary), 512);
-    MessageBoxW(window, text, LoadText(IDS_ERROR), MB_ICONWARNING);
+    MessageBoxW(window, text, LoadText(IDS_ERROR), MB_ICONWARNING | MessageBoxLayoutFlags());
     return;
   }
   EndDialog(window, 1);

@@ -1,9 +1,31 @@
 // The runtime's default handler for an uncaught exception prints the
 // demangled type name, which pulls a C++ demangler (about 45 KiB) into the
-// stub. No exception is meant to escape, and the stub has no console to print
-// to, so a plain abort serves.
+// stub. The stub has no console to print to, so it does without.
+//
+// The one exception the program throws, ZELT_EXIT, is meant to be caught by
+// the run that raised it. One that escapes (thrown before any run exists,
+// during start-up) still ends the process with the code it carries, never as
+// a crash; anything else aborts.
+#include <windows.h>
+
 #include <cstdlib>
+#include <exception>
+
+#include "app/exit_status.h"
 
 namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
+void __verbose_terminate_handler() {
+  if (std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (ZELT_EXIT abort) {
+      exitStatus.Update(CodeOf(abort));
+      // Nothing was unwound, so no destructor of the interrupted frames may
+      // run now: the process ends at once.
+      ExitProcess(static_cast<UINT>(exitStatus.exitCode));
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
 }  // namespace __gnu_cxx

@@ -106,6 +106,10 @@
 #define IDS_NO_SPACE_QUESTION 244
 #define IDS_LOG_FILE_FAILED 245
 #define IDS_DESTINATION_NOT_ACCESSIBLE 246
+#define IDS_SETUP_NOT_STARTED 247
+#define IDS_HANDOFF_REFUSED 260
+#define IDS_PASSWORD_TOO_LONG 261
+#define IDS_DESTINATION_TOO_LONG 262
 // Asked for but absent from this module's table; a message block may add them.
 #define IDS_SEEK_ERROR 516
 #define IDS_ELEVATION_NOTE 523

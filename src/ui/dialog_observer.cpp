@@ -57,7 +57,7 @@ bool DialogObserver::AskRetryWrite(const wchar_t* file) {
   wchar_t text[2304];
   FormatText(text, 2304, LoadText(IDS_WRITE_ERROR), file != nullptr ? file : L"");
   // The caption is looked up after the text: LoadText's buffers rotate.
-  int answer = MessageBoxW(uiState.ownerWindow, text, LoadText(IDS_ERROR), MB_ICONWARNING | MB_RETRYCANCEL);
+  int answer = MessageBoxW(uiState.ownerWindow, text, LoadText(IDS_ERROR), MB_ICONWARNING | MB_RETRYCANCEL | MessageBoxLayoutFlags());
   SetLastError(lastError);
   return answer == IDRETRY;
 }
@@ -72,6 +72,6 @@ bool DialogObserver::AskRetryDiskSpace(const wchar_t* folder, uint64_t needed, u
   wchar_t text[2304];
   FormatText(text, 2304, LoadText(IDS_NO_SPACE_QUESTION), folder != nullptr ? folder : L"", neededText,
              freeText);
-  int answer = MessageBoxW(uiState.ownerWindow, text, LoadText(IDS_ERROR), MB_ICONWARNING | MB_RETRYCANCEL);
+  int answer = MessageBoxW(uiState.ownerWindow, text, LoadText(IDS_ERROR), MB_ICONWARNING | MB_RETRYCANCEL | MessageBoxLayoutFlags());
   return answer == IDRETRY;
 }

@@ -1,7 +1,8 @@
 // Text lookup. LoadMessageBlock finds the message block in the module file
 // once at start-up; Translate replaces a text by its entry in the block, the
 // key being the CRC-32 of a type letter, an optional context and the text (all
-// in the ANSI code page); LoadText fetches a string-table text and translates it.
+// in code page 1252, whatever the user's ANSI code page, so that one block
+// serves every system); LoadText fetches a string-table text and translates it.
 #include "ui/message_table.h"
 
 #include <windows.h>
@@ -64,15 +65,28 @@ wchar_t* ReadBlockText(DiskFile& file, int64_t offset, bool utf16, size_t* lengt
     return reinterpret_cast<wchar_t*>(raw);  // malloc alignment suits wchar_t
   }
   raw[n] = 0;
+  // Read as 1252 unless the block names its own code page; one the system
+  // does not know falls back to 1252 too.
+  UINT codePage = BlockCodePage(raw, n);
+  if (!IsValidCodePage(codePage)) codePage = kBlockDefaultCodePage;
   auto* wide = static_cast<wchar_t*>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(wchar_t)));
   if (wide != nullptr) {
     wide[0] = 0;
-    MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<char*>(raw), -1, wide, static_cast<int>(n) + 1);
+    MultiByteToWideChar(codePage, 0, reinterpret_cast<char*>(raw), -1, wide, static_cast<int>(n) + 1);
     wide[n] = 0;
     *length = n;
   }
   std::free(raw);
   return wide;
+}
+
+// The bytes a key is computed from: the text in code page 1252, where the
+// original texts all fit. Characters outside it become '?', as a translator's
+// tool does.
+void ToKeyBytes(const wchar_t* text, char* out, size_t size) {
+  out[0] = 0;
+  const int got = WideCharToMultiByte(kBlockDefaultCodePage, 0, text, -1, out, static_cast<int>(size), nullptr, nullptr);
+  if (got <= 0) out[size - 1] = 0;  // too long: the key cannot match anyway
 }
 
 bool HasRtlDialog() {
@@ -136,17 +150,20 @@ void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, cons
   uint32_t crc = UpdateCrc32(0xFFFFFFFFu, &typeByte, 1);
   char ansi[kAnsiTextBytes];
   if (context != nullptr) {
-    ToNarrow(context, ansi, kAnsiTextBytes);
+    ToKeyBytes(context, ansi, kAnsiTextBytes);
     crc = UpdateCrc32(crc, ansi, std::strlen(ansi));
   }
-  ToNarrow(text, ansi, kAnsiTextBytes);
+  ToKeyBytes(text, ansi, kAnsiTextBytes);
   crc = UpdateCrc32(crc, ansi, std::strlen(ansi));
   wchar_t key[9];
   FormatText(key, 9, L"%08x", ~crc);
 
   // The replacement goes through a separate buffer: out may be the text itself.
   std::unique_ptr<wchar_t[]> found(new (std::nothrow) wchar_t[outSize]);
-  if (found && FindBlockEntry(messageTable.blockText, messageTable.blockLength, key, found.get(), outSize)) {
+  // A translation whose conversions differ would read arguments the program
+  // never passes: the original is kept for that text.
+  if (found && FindBlockEntry(messageTable.blockText, messageTable.blockLength, key, found.get(), outSize) &&
+      SameConversions(text, found.get())) {
     CopyBounded(out, found.get(), outSize);
   } else {
     copyThrough();
@@ -161,3 +178,5 @@ const wchar_t* LoadText(unsigned number) {
   Translate(buffer, buffer, kTextChars, TEXT_STRING, nullptr);
   return buffer;
 }
+
+unsigned MessageBoxLayoutFlags() { return messageTable.rtlLayout ? MB_RTLREADING | MB_RIGHT : 0u; }

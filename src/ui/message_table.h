@@ -22,3 +22,6 @@ void FreeMessageBlock();
 void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, const wchar_t* context);
 // The text of a string-table number, translated; valid for eight further calls.
 const wchar_t* LoadText(unsigned number);
+// The flags every message box adds to its own: right-to-left reading and
+// right alignment when the block lays the program out right to left, else 0.
+unsigned MessageBoxLayoutFlags();

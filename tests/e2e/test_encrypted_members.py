@@ -202,8 +202,12 @@ class EncryptedMembers(sfxtest.SfxTestCase):
             with self.subTest(source=source):
                 out = self.path("out-" + source)
                 if source == "switch":
+                    # A password given on the command line is never cut short
+                    # silently: one the program cannot keep whole is refused.
                     code, log = sfxtest.run_wine(exe, "-s1", "-p" + long_password, "-d" + sfxtest.windows_path(out))
-                    self.assertEqual(code, 0, log)
+                    self.assertEqual(code, 2, log)
+                    self.assertFalse(os.path.exists(out) and os.listdir(out))
+                    continue
                 else:
                     r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)],
                                       ["wait:" + PASSWORD_CAPTION, "set:%d=%s" % (PASSWORD_EDIT, long_password),

@@ -10,6 +10,8 @@ import shutil
 
 import sfxtest
 
+TEXTS = sfxtest.string_table()
+
 
 def read_runs(log):
     runs = []
@@ -136,6 +138,29 @@ class ScriptActions(sfxtest.SfxTestCase):
         self.assertTrue(os.path.isfile(os.path.join(root, "dir.tmp", "inside.txt")))
         self.assertTrue(os.path.isfile(os.path.join(root, "keep.txt")))
         self.assertTrue(os.path.isfile(os.path.join(root, "new.tmp")))
+
+    def test_setup_program_in_a_subfolder_named_with_forward_slashes_is_run(self):
+        os.makedirs(os.path.join(self.payload, "bin"))
+        shutil.move(os.path.join(self.payload, "rec.exe"), os.path.join(self.payload, "bin", "rec.exe"))
+        out = self.path("out")
+        code, output = self.run_setup("SetupCode\r\nSetup=bin/rec.exe /x\r\n", "-s1", "-d" + sfxtest.windows_path(out))
+        self.assertEqual(code, wine_exit(1000), output)
+        runs = read_runs(self.log)
+        self.assertEqual(len(runs), 1, runs)
+        self.assertEqual(runs[0]["arg"], ["/x"])
+
+    def test_setup_program_that_cannot_start_gives_the_open_error(self):
+        # With SetupCode a program that never ran must not read as one that
+        # returned 0 (exit 1000); without it the run is not a success either.
+        for n, script in enumerate(("SetupCode\r\nSetup=missing.exe\r\n", "Setup=missing.exe\r\n")):
+            with self.subTest(script=script):
+                out = self.path("out%d" % n)
+                log = self.path("sfx%d.log" % n)
+                code, output = self.run_setup(script, "-s1", "-d" + sfxtest.windows_path(out),
+                                              "-l" + sfxtest.windows_path(log))
+                self.assertEqual(code, 6, output)
+                self.assertIn(TEXTS["IDS_SETUP_NOT_STARTED"] % "missing.exe", sfxtest.read_log_lines(log))
+        self.assertEqual(read_runs(self.log), [])
 
     def test_temp_mode_extracts_into_a_temporary_folder_removed_afterwards(self):
         code, output = self.run_setup("TempMode=Continue?,Setup\r\nSetupCode\r\nSetup=rec.exe\r\n", "-s1")

@@ -10,7 +10,11 @@
 
 #include "platform/win_handles.h"
 #include "platform/strings.h"
+#include "app/exit_status.h"
 #include "app/sfx_state.h"
+#include "resources/resource_ids.h"
+#include "ui/message_table.h"
+#include "ui/reporting.h"
 
 namespace {
 
@@ -37,6 +41,30 @@ void WaitDrainingMessages(HANDLE process) {
   }
 }
 
+// Whether [begin, end) reads as a file name with an extension that is not an
+// existing folder: then a slash right after it starts a switch.
+bool EndsInFileName(const wchar_t* begin, const wchar_t* end) {
+  const wchar_t* dot = nullptr;
+  for (const wchar_t* c = begin; c < end; ++c) {
+    if (*c == L'\\' || *c == L'/') dot = nullptr;
+    if (*c == L'.') dot = c;
+  }
+  if (dot == nullptr || dot + 1 == end) return false;
+  wchar_t name[kPathBufferChars];
+  const size_t length = static_cast<size_t>(end - begin);
+  std::wmemcpy(name, begin, length);  // part of a line below 2038 characters
+  name[length] = 0;
+  const DWORD attributes = GetFileAttributesW(name);
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void ReportSetupStartFailure(const wchar_t* file) {
+  wchar_t line[kPathBufferChars + 128];
+  FormatText(line, kPathBufferChars + 128, LoadText(IDS_SETUP_NOT_STARTED), file);
+  AppendLog(true, line);
+  exitStatus.Update(EXIT_OPEN);
+}
+
 }  // namespace
 
 bool BuildSetupRequest(wchar_t* commandLine, bool presetup, SetupRequest& request) {
@@ -61,9 +89,10 @@ bool BuildSetupRequest(wchar_t* commandLine, bool presetup, SetupRequest& reques
       request.parameters = p + 1;
       break;
     }
-    if (p[1] == L'/') {
+    if (p[1] == L'/' && EndsInFileName(file, p + 1)) {
       // A switch glued to the name: the file ends before the slash, which
       // belongs to the parameters (the shell would not find "setup.exe/s").
+      // A slash after a folder name ("dir/x.exe") separates path parts.
       fileEnd = p + 1;
       request.parameters = p + 1;
       break;
@@ -72,6 +101,10 @@ bool BuildSetupRequest(wchar_t* commandLine, bool presetup, SetupRequest& reques
   const size_t fileLength = fileEnd > file ? static_cast<size_t>(fileEnd - file) : 0;
   std::wmemcpy(request.file, file, fileLength);  // below 2038 characters: fits
   request.file[fileLength] = 0;
+  // The shell takes a forward slash in a file name for the start of a switch.
+  for (wchar_t* c = request.file; *c != 0; ++c) {
+    if (*c == L'/') *c = L'\\';
+  }
 
   if (request.parameters != nullptr && request.parameters[0] == 0) request.parameters = nullptr;
   if (request.parameters == nullptr && !presetup && sfx.cmdSetupParams[0] != 0) {
@@ -97,10 +130,15 @@ void RunSetupProgram(HWND window, wchar_t* commandLine, bool presetup) {
   info.lpFile = request.file;
   info.lpParameters = request.parameters;
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) return;
+  ScriptSettings& s = sfx.script;
+  if (!ShellExecuteExW(&info)) {
+    // The log names the program; the exit code must not read as a program
+    // that ran and returned 0.
+    ReportSetupStartFailure(request.file);
+    return;
+  }
   UniqueKernelHandle process(info.hProcess);
 
-  ScriptSettings& s = sfx.script;
   bool hidden = false;
   if (s.tempMode || presetup || s.returnSetupCode) {
     if (window != nullptr && IsWindowVisible(window)) {

@@ -25,5 +25,6 @@ bool BuildSetupRequest(wchar_t* commandLine, bool presetup, SetupRequest& reques
 // run and SetupCode wait for the program (with the window hidden meanwhile);
 // SetupCode records 1000 + its exit code in sfx.script.setupExitCode, the
 // largest one winning; a target that is not an .exe sets exitDelayMs. A
-// start the shell refuses changes nothing and is not reported.
+// start the shell refuses is logged as an error and raises the exit status
+// to EXIT_OPEN.
 void RunSetupProgram(HWND window, wchar_t* commandLine, bool presetup);

@@ -136,3 +136,120 @@ bool FindBlockEntry(const wchar_t* block, size_t length, const wchar_t* key, wch
   }
   return false;
 }
+
+namespace {
+
+bool IsDigit(wchar_t c) { return c >= '0' && c <= '9'; }
+
+// Moves past one conversion (text points after its '%') and writes its
+// signature, the characters that decide which argument it reads: '*' widths,
+// length letters and the conversion letter. Returns where the text goes on.
+const wchar_t* ReadConversion(const wchar_t* text, wchar_t* signature, size_t size, size_t* length) {
+  *length = 0;
+  auto keep = [&](wchar_t c) {
+    if (*length < size) signature[(*length)++] = c;
+  };
+  while (*text == '-' || *text == '+' || *text == ' ' || *text == '#' || *text == '0' || *text == '\'' ||
+         IsDigit(*text) || *text == '.' || *text == '*' || *text == '$') {
+    if (*text == '*' || *text == '$') keep(*text);
+    ++text;
+  }
+  while (*text == 'h' || *text == 'l' || *text == 'L' || *text == 'I' || *text == 'w' || *text == 'z' ||
+         *text == 'j' || *text == 't' || *text == 'q' || IsDigit(*text)) {
+    keep(*text);
+    ++text;
+  }
+  keep(*text);  // the conversion letter; 0 for a '%' at the very end
+  return *text != 0 ? text + 1 : text;
+}
+
+// The next conversion's signature, or false when there is none.
+bool NextConversion(const wchar_t** text, wchar_t* signature, size_t size, size_t* length) {
+  const wchar_t* p = *text;
+  for (;;) {
+    p = FindChar(p, L'%');
+    if (p == nullptr) return false;
+    if (p[1] == '%') {
+      p += 2;
+      continue;
+    }
+    *text = ReadConversion(p + 1, signature, size, length);
+    return true;
+  }
+}
+
+// Digits into a value that stops growing past limit.
+int ReadCapped(const wchar_t* text, int limit, bool* any) {
+  int value = 0;
+  *any = false;
+  while (*text == ' ') ++text;
+  for (; IsDigit(*text); ++text) {
+    *any = true;
+    if (value <= limit) value = value * 10 + (*text - '0');
+  }
+  return value;
+}
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+}  // namespace
+
+bool SameConversions(const wchar_t* original, const wchar_t* translation) {
+  constexpr size_t kSignatureChars = 16;
+  wchar_t a[kSignatureChars];
+  wchar_t b[kSignatureChars];
+  for (;;) {
+    size_t lengthA = 0;
+    size_t lengthB = 0;
+    const bool moreA = NextConversion(&original, a, kSignatureChars, &lengthA);
+    const bool moreB = NextConversion(&translation, b, kSignatureChars, &lengthB);
+    if (moreA != moreB) return false;
+    if (!moreA) return true;
+    if (lengthA != lengthB || CompareChars(a, b, lengthA) != 0) return false;
+  }
+}
+
+bool ParseDialogScale(const wchar_t* entry, int* xPercent, int* yPercent) {
+  *xPercent = *yPercent = 100;
+  const wchar_t* star = FindChar(entry, L'*');
+  if (star == nullptr) return false;
+  bool anyX = false;
+  bool anyY = false;
+  const int x = ReadCapped(entry, kMaxDialogScale, &anyX);
+  const int y = ReadCapped(star + 1, kMaxDialogScale, &anyY);
+  if (!anyX || !anyY) return false;
+  *xPercent = Clamp(x, kMinDialogScale, kMaxDialogScale);
+  *yPercent = Clamp(y, kMinDialogScale, kMaxDialogScale);
+  return *xPercent != 100 || *yPercent != 100;
+}
+
+unsigned BlockCodePage(const uint8_t* bytes, size_t n) {
+  static constexpr char kName[] = "codepage=";
+  constexpr size_t kNameLength = sizeof(kName) - 1;
+  size_t line = 0;
+  while (line < n) {
+    size_t end = line;
+    while (end < n && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    // The first entry ends the search: the setting belongs before them.
+    if (end - line >= 10 && bytes[line + 8] == '=' && bytes[line + 9] == '"') break;
+    if (end - line > kNameLength) {
+      bool match = true;
+      for (size_t i = 0; i < kNameLength && match; ++i) {
+        uint8_t c = bytes[line + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+        match = c == static_cast<uint8_t>(kName[i]);
+      }
+      if (match) {
+        unsigned value = 0;
+        size_t i = line + kNameLength;
+        for (; i < end && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+          if (value > 65535) return kBlockDefaultCodePage;  // no code page is that large
+          value = value * 10 + (bytes[i] - '0');
+        }
+        return value != 0 && value <= 65535 ? value : kBlockDefaultCodePage;
+      }
+    }
+    line = end + 1;
+  }
+  return kBlockDefaultCodePage;
+}

@@ -42,3 +42,24 @@ size_t UnescapeBlock(wchar_t* text, size_t length);
 // last double quote) and returns true.
 bool FindBlockEntry(const wchar_t* block, size_t length, const wchar_t* key, wchar_t* out,
                     size_t size);
+
+// Whether a translation takes the same arguments as the text it replaces:
+// the conversions (each '%' with its '*' widths, length letters and
+// conversion letter; "%%" is none) must be the same, in the same order.
+// Flags, digits and precisions may differ. A translation that would read
+// another argument than the program passes is not to be used.
+bool SameConversions(const wchar_t* original, const wchar_t* translation);
+
+// A dialog's scale entry "x*y" (percent of the designed size). Each number is
+// cut to kMinDialogScale..kMaxDialogScale; an entry without '*' or without a
+// digit on either side means 100 * 100. Returns whether the result differs
+// from 100 * 100.
+inline constexpr int kMinDialogScale = 50;
+inline constexpr int kMaxDialogScale = 300;
+bool ParseDialogScale(const wchar_t* entry, int* xPercent, int* yPercent);
+
+// The code page of an 8-bit block: a line "CodePage=<number>" (name in any
+// case) before the first entry gives it; otherwise 1252, the code page the
+// block's keys are computed in. Only the first n bytes are read.
+inline constexpr unsigned kBlockDefaultCodePage = 1252;
+unsigned BlockCodePage(const uint8_t* bytes, size_t n);

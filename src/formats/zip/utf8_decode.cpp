@@ -54,6 +54,10 @@ bool DecodeUtf8(const char* source, wchar_t* destination, size_t capacity) {
         destination[out++] = static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
         room -= 2;
       } else {
+        // A high surrogate encoded on its own (the decoder is lenient about
+        // those) may pair with a unit after it: it needs room for two, so a
+        // cut never falls between the halves.
+        if (code >= 0xD800 && code <= 0xDBFF && room < 2) break;
         destination[out++] = static_cast<wchar_t>(code);
         room -= 1;
       }

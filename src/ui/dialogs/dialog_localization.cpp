@@ -6,6 +6,7 @@
 
 #include <cwchar>
 
+#include "formats/texts/message_block.h"
 #include "platform/strings.h"
 #include "ui/message_table.h"
 
@@ -17,14 +18,7 @@ constexpr int kTextChars = 1024;
 bool DialogScale(const wchar_t* context, int* xPercent, int* yPercent) {
   wchar_t entry[512];
   Translate(L"", entry, 512, TEXT_DIALOG, context);
-  const wchar_t* star = std::wcschr(entry, L'*');
-  if (star != nullptr) {
-    *xPercent = static_cast<int>(TextToInt(entry));
-    *yPercent = static_cast<int>(TextToInt(star + 1));
-  } else {
-    *xPercent = *yPercent = 100;
-  }
-  return *xPercent != 100 || *yPercent != 100;
+  return ParseDialogScale(entry, xPercent, yPercent);
 }
 
 void LocalizeDialog(HWND window, const wchar_t* context) {
@@ -36,14 +30,14 @@ void LocalizeDialog(HWND window, const wchar_t* context) {
   RECT client;
   GetWindowRect(window, &outer);
   GetClientRect(window, &client);
-  int width = outer.right - outer.left + 1;
-  int height = outer.bottom - outer.top + 1;
+  int width = outer.right - outer.left;
+  int height = outer.bottom - outer.top;
   int frameX = width - client.right;
   int frameY = height - client.bottom;
 
   if (scaled) {
-    int newWidth = client.right * sx / 100 + frameX;
-    int newHeight = client.bottom * sy / 100 + frameY;
+    int newWidth = MulDiv(client.right, sx, 100) + frameX;
+    int newHeight = MulDiv(client.bottom, sy, 100) + frameY;
     int x = outer.left + (width - newWidth) / 2;
     int y = outer.top + (height - newHeight) / 2;
     if (x < 0) x = 0;
@@ -52,7 +46,6 @@ void LocalizeDialog(HWND window, const wchar_t* context) {
     // A centred dialog stays on its old centre, any other keeps its corner.
     if ((GetWindowLongW(window, GWL_STYLE) & DS_CENTER) == 0) flags |= SWP_NOMOVE;
     SetWindowPos(window, nullptr, x, y, newWidth, newHeight, flags);
-    GetWindowRect(window, &outer);
   }
 
   wchar_t text[kTextChars];
@@ -60,7 +53,6 @@ void LocalizeDialog(HWND window, const wchar_t* context) {
   Translate(text, text, kTextChars, TEXT_DIALOG, context);
   SetWindowTextW(window, text);
 
-  int captionY = frameY - GetSystemMetrics(SM_CYDLGFRAME);
   HWND first = GetWindow(window, GW_CHILD);
   HWND child = first;
   for (int i = 0; i < kMaxChildren && child != nullptr; i++) {
@@ -69,12 +61,16 @@ void LocalizeDialog(HWND window, const wchar_t* context) {
       SetWindowTextW(child, text);
     }
     if (scaled) {
+      // The control's rectangle in the dialog's client coordinates, which
+      // SetWindowPos takes: mapping both corners at once also mirrors them
+      // when the dialog is laid out right to left.
       RECT r;
       GetWindowRect(child, &r);
-      int x = (r.left - frameX / 2 - outer.left) * sx / 100;
-      int y = (r.top - captionY - outer.top) * sy / 100;
-      int w = (r.right - r.left + 1) * sx / 100;
-      int h = (r.bottom - r.top + 1) * sy / 100;
+      MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&r), 2);
+      const int x = MulDiv(r.left, sx, 100);
+      const int y = MulDiv(r.top, sy, 100);
+      const int w = MulDiv(r.right - r.left, sx, 100);
+      const int h = MulDiv(r.bottom - r.top, sy, 100);
       SetWindowPos(child, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOOWNERZORDER);
     }
     child = GetWindow(child, GW_HWNDNEXT);

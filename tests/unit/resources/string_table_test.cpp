@@ -76,6 +76,10 @@ const std::map<unsigned, std::wstring>& ExpectedTexts() {
       {244, L"Spazio insufficiente in %s: servono %s byte, ne sono liberi %s.\nLibera dello spazio e premi Riprova, oppure premi Annulla."},
       {245, L"Impossibile aprire il file di registro %s"},
       {246, L"La cartella di destinazione %s non \u00e8 accessibile"},
+      {247, L"Impossibile avviare il programma %s"},
+      {260, L"Impossibile ricevere i dati dall'istanza che ha richiesto i diritti di Amministratore: l'estrazione non viene eseguita"},
+      {261, L"La parola chiave indicata con -p \u00e8 troppo lunga: al massimo %d caratteri"},
+      {262, L"La cartella di destinazione indicata con -d \u00e8 troppo lunga: al massimo %d caratteri"},
   };
   return texts;
 }

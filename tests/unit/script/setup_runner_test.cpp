@@ -14,6 +14,9 @@
 
 #include "app/script/script_stages.h"
 #include "app/script/setup_runner.h"
+#include "app/exit_status.h"
+#include "ui/log_file.h"
+#include "ui/ui_state.h"
 #include "script_test_support.h"
 
 namespace {
@@ -69,6 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"unclosed_quote_is_all_file", L"\"C:\\Odd Name.exe -a", false, L"", true, L"C:\\Odd Name.exe -a",
                     std::nullopt, false},
         RequestCase{"switch_glued_to_name", L"setup.exe/s /v", false, L"", true, L"setup.exe", L"/s /v", false},
+        // A forward slash after a folder name separates path parts: the
+        // program is run, not its folder opened.
+        RequestCase{"forward_slash_path", L"dir/x.exe", false, L"", true, L"dir\\x.exe", std::nullopt, false},
+        RequestCase{"forward_slashes_with_parameters", L"bin/tools/x.exe /q", false, L"", true,
+                    L"bin\\tools\\x.exe", L"/q", false},
+        RequestCase{"switch_glued_after_a_path", L"dir/x.exe/s", false, L"", true, L"dir\\x.exe", L"/s", false},
         RequestCase{"empty_line", L"", false, L"", false, L"", std::nullopt, false},
         RequestCase{"line_of_2038", std::wstring(2038, L'x'), false, L"", false, L"", std::nullopt, false},
         RequestCase{"line_of_2037", std::wstring(2037, L'x'), false, L"", true, std::wstring(2037, L'x'), std::nullopt,
@@ -249,7 +258,40 @@ TEST_F(SetupProgramTest, TargetOtherThanExeLeavesAPause) {
   EXPECT_EQ(runs[0].args, std::vector<std::wstring>{L"from-batch"});
 }
 
-TEST_F(SetupProgramTest, RefusedStartChangesNothing) {
+TEST_F(SetupProgramTest, ProgramInAFolderNamedWithForwardSlashesIsRun) {
+  // A folder whose name has a dot: the slash after it still separates parts.
+  const std::wstring sub = dest + L"\\tools.v2";
+  CreateDirectoryW(sub.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW((dest + L"\\rec.exe").c_str(), (sub + L"\\rec.exe").c_str(), FALSE));
+  RunStage(L"SetupCode\nSetup=tools.v2/rec.exe /x", STAGE_FINISH);
+  const std::vector<RecordedRun> runs = ReadRuns(log);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, std::vector<std::wstring>{L"/x"});
+  EXPECT_EQ(sfx.script.setupExitCode, 1000u);
+}
+
+// A program that cannot be started is an error of the run: with SetupCode it
+// must not read as a program that ran and returned 0.
+TEST_F(SetupProgramTest, RefusedStartIsLoggedAndGivesTheOpenError) {
+  exitStatus.exitCode = EXIT_OK;
+  const std::wstring logPath = root / L"sfx.log";
+  {
+    LogFile file(logPath.c_str());
+    uiState.logFile = &file;
+    sfx.script.returnSetupCode = true;
+    RunStage(L"Setup=missing.exe", STAGE_FINISH);
+    uiState.logFile = nullptr;
+  }
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OPEN);
+  EXPECT_EQ(sfx.script.setupExitCode, 0u);
+  const std::string text = script_test::ReadBytes(logPath);
+  EXPECT_NE(text.find("Impossibile avviare il programma"), std::string::npos) << text;
+  EXPECT_NE(text.find("missing.exe"), std::string::npos) << text;
+  exitStatus.exitCode = EXIT_OK;
+}
+
+TEST_F(SetupProgramTest, RefusedStartShowsNoBoxAndRunsNothing) {
+  exitStatus.exitCode = EXIT_OK;
   sfx.script.returnSetupCode = true;
   // Nor does the shell show a box of its own (one would be closed here, so
   // that a failure does not hang the test).
@@ -261,6 +303,7 @@ TEST_F(SetupProgramTest, RefusedStartChangesNothing) {
   EXPECT_EQ(sfx.script.exitDelayMs, 0u);
   EXPECT_EQ(sfx.script.setupExitCode, 0u);
   EXPECT_TRUE(ReadRuns(log).empty());
+  exitStatus.exitCode = EXIT_OK;
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // TempMode: the Prepare run switches to a temporary folder and starts by
-// itself; the run after the licence puts the first free "ZeltSFX<n>" of the
-// temporary folder into the path field and asks the script's question, whose
-// No stops the run.
+// itself; the run after the licence makes the first free "ZeltSFX<n>" of the
+// temporary folder, puts it into the path field and asks the script's
+// question, whose No stops the run. The removal at the end deletes exactly
+// that folder, waiting while something still holds it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "app/script/script_stages.h"
+#include "app/script/temp_folder.h"
 #include "script_test_support.h"
 
 namespace {
@@ -25,6 +30,7 @@ class TempModeTest : public ScriptStateTest {
     SetEnvironmentVariableW(L"TMP", temp.Path().c_str());
   }
   void TearDown() override {
+    RemoveRunTempFolder(0);
     SetEnvironmentVariableW(L"TMP", savedTmp[0] != 0 ? savedTmp : nullptr);
     ScriptStateTest::TearDown();
   }
@@ -50,8 +56,91 @@ TEST_F(TempModeTest, FirstFreeFolderGoesToThePathFieldWithoutQuestion) {
   answerer.Stop();
   EXPECT_FALSE(answerer.seen);
   EXPECT_EQ(dialog.PathText(), temp / L"ZeltSFX2");
-  EXPECT_FALSE(Exists(temp / L"ZeltSFX2")) << "the extraction creates it";
+  EXPECT_TRUE(Exists(temp / L"ZeltSFX2")) << "made at once, so that no other run takes it";
+  EXPECT_EQ(std::wstring(RunTempFolder()), temp / L"ZeltSFX2");
   EXPECT_FALSE(uiState.stopRequested);
+}
+
+TEST_F(TempModeTest, RemovalDeletesOnlyTheFolderThisRunMade) {
+  // The current folder carries the prefix but belongs to someone else.
+  const std::wstring foreign = temp / L"ZeltSFX7";
+  CreateDirectoryW(foreign.c_str(), nullptr);
+  ASSERT_TRUE(script_test::WriteBytes(foreign + L"\\keep.txt", "not ours"));
+  script_test::CurrentFolder inForeign(foreign);
+  RemoveRunTempFolder();
+  EXPECT_TRUE(Exists(foreign + L"\\keep.txt")) << "no folder was made: nothing is removed";
+
+  sfx.silentSwitch = true;
+  RunScriptStage(nullptr, L"TempMode", STAGE_AFTER_LICENCE);
+  const std::wstring made = RunTempFolder();
+  ASSERT_EQ(made, temp / L"ZeltSFX0");
+  CreateDirectoryW((made + L"\\sub").c_str(), nullptr);
+  ASSERT_TRUE(script_test::WriteBytes(made + L"\\sub\\member.txt", "extracted"));
+  {
+    // The run works inside its folder, as the extraction does.
+    script_test::CurrentFolder inMade(made + L"\\sub");
+    RemoveRunTempFolder();
+    EXPECT_FALSE(Exists(made));
+  }
+  EXPECT_TRUE(Exists(foreign + L"\\keep.txt"));
+  EXPECT_STREQ(RunTempFolder(), L"");
+}
+
+// A process that ended a moment ago (a console host outliving the setup
+// program) or a scanner may still hold the folder: the removal waits for it.
+TEST_F(TempModeTest, RemovalWaitsWhileTheFolderIsHeld) {
+  struct Case {
+    const char* label;
+    uint32_t retryMs;
+    bool removed;
+  } cases[] = {
+      {"retried until released", kTempRemovalRetryMs, true},
+      {"given up at once", 0, false},
+  };
+  for (const Case& c : cases) {
+    sfx.silentSwitch = true;
+    RunScriptStage(nullptr, L"TempMode", STAGE_AFTER_LICENCE);
+    const std::wstring made = RunTempFolder();
+    ASSERT_FALSE(made.empty()) << c.label;
+    ASSERT_TRUE(script_test::WriteBytes(made + L"\\member.txt", "extracted"));
+    // Opened as a process's current folder is: no sharing of deletion.
+    HANDLE held = CreateFileW(made.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.label;
+    std::thread release([held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      CloseHandle(held);
+    });
+    RemoveRunTempFolder(c.retryMs);
+    const bool gone = !Exists(made);
+    release.join();
+    EXPECT_EQ(gone, c.removed) << c.label;
+    EXPECT_FALSE(Exists(made + L"\\member.txt")) << c.label;
+    RemoveDirectoryW(made.c_str());
+  }
+}
+
+// A document handed to another program is read after the hand-over: its
+// pause is spent before the folder goes, not after.
+TEST_F(TempModeTest, DocumentPauseComesBeforeTheRemoval) {
+  sfx.silentSwitch = true;
+  RunScriptStage(nullptr, L"TempMode", STAGE_AFTER_LICENCE);
+  const std::wstring made = RunTempFolder();
+  ASSERT_FALSE(made.empty());
+  sfx.script.exitDelayMs = 600;
+  std::atomic<bool> presentDuringPause{false};
+  std::thread watcher([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    presentDuringPause = Exists(made);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  RemoveRunTempFolder();
+  const auto spent = std::chrono::steady_clock::now() - start;
+  watcher.join();
+  EXPECT_TRUE(presentDuringPause.load());
+  EXPECT_FALSE(Exists(made));
+  EXPECT_GE(spent, std::chrono::milliseconds(550));
+  EXPECT_EQ(sfx.script.exitDelayMs, 0u) << "spent: the process does not wait again";
 }
 
 TEST_F(TempModeTest, SilentSwitchOrHiddenRunAsksNothing) {
@@ -95,6 +184,7 @@ TEST_P(TempQuestionTest, NoStopsTheRun) {
   EXPECT_EQ(answerer.caption, GetParam().caption);
   EXPECT_TRUE(sfx.script.tempDeclined);
   EXPECT_TRUE(uiState.stopRequested);
+  EXPECT_FALSE(Exists(temp / L"ZeltSFX0")) << "a declined run leaves no folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -163,13 +163,85 @@ TEST(ParseSwitches, PasswordKeepsBlanksAndQuotes) {
   ResetSwitches();
 }
 
-TEST(ParseSwitches, DestinationIsCutToThePathBuffer) {
+// A -d or -p value is held whole or refused, never cut: the destination up
+// to the path buffer, the password up to the protected store.
+TEST(ParseSwitches, LongValuesAreKeptWholeOrRefused) {
+  struct Case {
+    wchar_t letter;
+    size_t length;
+    bool tooLong;
+  } cases[] = {
+      {L'd', 1021, false}, {L'd', 1500, false}, {L'd', 2047, false}, {L'd', 2048, true}, {L'd', 9000, true},
+      {L'p', 127, false},  {L'p', 128, true},   {L'p', 1000, true},
+  };
+  for (const Case& c : cases) {
+    ResetSwitches();
+    sfx.destinationTooLong = sfx.passwordTooLong = false;
+    const std::wstring value(c.length, L'x');
+    const std::wstring line = std::wstring(L"setup.exe -") + c.letter + value + L" -s2";
+    ParseSwitches(line.c_str());
+    SCOPED_TRACE(std::to_string(c.length) + static_cast<char>(c.letter));
+    wchar_t password[128];
+    cmdPassword.GetText(password, 128);
+    const std::wstring held = c.letter == L'd' ? std::wstring(sfx.cmdDestPath) : std::wstring(password);
+    EXPECT_EQ(c.letter == L'd' ? sfx.destinationTooLong : sfx.passwordTooLong, c.tooLong);
+    EXPECT_EQ(held, c.tooLong ? std::wstring() : value);
+    EXPECT_EQ(sfx.silentMode, 2);  // the switches after it are still read
+  }
   ResetSwitches();
-  std::wstring line = L"setup.exe -d" + std::wstring(1200, L'x');
-  ParseSwitches(line.c_str());
-  // The token buffer holds 1023 characters; two of them are the switch.
-  EXPECT_EQ(std::wcslen(sfx.cmdDestPath), 1021u);
+  sfx.destinationTooLong = sfx.passwordTooLong = false;
+}
+
+TEST(ParseSwitches, ElevationReference) {
+  const std::wstring longReference = L"setup.exe -el:" + std::wstring(80, L'1');
+  struct Case {
+    const wchar_t* line;
+    bool elevated;
+    const wchar_t* reference;
+  } cases[] = {
+      {L"setup.exe -el:1234:0x1c4 -s2", true, L"1234:0x1c4"},
+      {L"setup.exe -el", true, L""},  // a bare -el is refused when the block is looked for
+      {L"setup.exe -el: ", true, L""},
+      {L"setup.exe -elx:1:2", false, L""},
+      {longReference.c_str(), true, L""},
+  };
+  for (const Case& c : cases) {
+    ResetSwitches();
+    sfx.handoffReference[0] = 0;
+    ParseSwitches(c.line);
+    EXPECT_EQ(sfx.elevatedInstance, c.elevated) << c.line;
+    EXPECT_STREQ(sfx.handoffReference, c.reference) << c.line;
+  }
   ResetSwitches();
+  sfx.handoffReference[0] = 0;
+}
+
+// Programs started by the archive never see the password: -p goes from
+// sfxcmd and sfxpar with the blanks before it, whatever its spelling.
+TEST(RemovePasswordSwitch, Table) {
+  struct Case {
+    const wchar_t* line;
+    const wchar_t* removed;
+  } cases[] = {
+      {L"setup.exe -s2 -psecret -dC:\\x", L"setup.exe -s2 -dC:\\x"},
+      {L"setup.exe -psecret", L"setup.exe"},
+      {L"\"C:\\a b\\setup.exe\" \"-pse cret\"\"x\" -s", L"\"C:\\a b\\setup.exe\" -s"},
+      {L"setup.exe /Pone -p\"two words\" -sp-pnot", L"setup.exe -sp-pnot"},
+      {L"-psetup.exe -s", L"-psetup.exe -s"},  // the program's name is no switch
+      {L"setup.exe -s  ", L"setup.exe -s  "},
+      {L"   ", L"   "},
+  };
+  for (const Case& c : cases) {
+    wchar_t out[256];
+    RemovePasswordSwitch(c.line, out, 256);
+    EXPECT_STREQ(out, c.removed) << c.line;
+  }
+}
+
+TEST(WipePasswordSwitch, BlanksThePasswordInPlace) {
+  wchar_t line[] = L"setup.exe -s2 \"-pse cret\" -dC:\\x";
+  WipePasswordSwitch(line);
+  EXPECT_STREQ(line, L"setup.exe -s2             -dC:\\x");
 }
 
 std::wstring Variable(const wchar_t* name, bool* exists) {
@@ -183,19 +255,22 @@ std::wstring Variable(const wchar_t* name, bool* exists) {
 TEST(PublishCommandLine, SfxcmdAndSfxpar) {
   struct Case {
     const wchar_t* line;
+    const wchar_t* cmd;
     bool parSet;
     const wchar_t* par;
   } cases[] = {
-      {L"\"C:\\Program Files\\setup.exe\"   -s", true, L"-s"},
-      {L"setup.exe", true, L""},
-      {L"setup.exe \t -d\"C:\\x y\" -s2", true, L"-d\"C:\\x y\" -s2"},
-      {L"   ", false, L""},
+      {L"\"C:\\Program Files\\setup.exe\"   -s", L"\"C:\\Program Files\\setup.exe\"   -s", true, L"-s"},
+      {L"setup.exe", L"setup.exe", true, L""},
+      {L"setup.exe \t -d\"C:\\x y\" -s2", L"setup.exe \t -d\"C:\\x y\" -s2", true, L"-d\"C:\\x y\" -s2"},
+      {L"   ", L"   ", false, L""},
+      {L"setup.exe -psecret -s2", L"setup.exe -s2", true, L"-s2"},
+      {L"setup.exe -s2 \"-pa b\"", L"setup.exe -s2", true, L"-s2"},
   };
   for (const Case& c : cases) {
     SetEnvironmentVariableW(L"sfxpar", nullptr);
     PublishCommandLine(c.line);
     bool exists = false;
-    EXPECT_EQ(Variable(L"sfxcmd", &exists), c.line);
+    EXPECT_EQ(Variable(L"sfxcmd", &exists), c.cmd);
     std::wstring par = Variable(L"sfxpar", &exists);
     EXPECT_EQ(exists, c.parSet) << c.line;
     if (c.parSet) {

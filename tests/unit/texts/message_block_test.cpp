@@ -19,6 +19,8 @@ namespace {
 constexpr char kKeyErrore[] = "3e075711";           // "s" + "Errore"
 constexpr char kKeyDialogErrore[] = "7ed3de74";     // "$" + "STARTDLG" + "Errore"
 constexpr char kKeyLtr[] = "50a17ae8";              // "$" + "LTR" + "LTR"
+constexpr char kKeyLogFile[] = "1c3a17da";          // "s" + "Impossibile aprire il file di registro %s"
+constexpr char kKeyPerche[] = "fd314b8c";           // "s" + "Perch\xe9 no" in code page 1252
 
 std::string TempFile(const char* name) {
   char folder[MAX_PATH];
@@ -131,6 +133,42 @@ TEST_F(MessageBlockTest, ReplacementIsCutToTheOutputSize) {
 TEST_F(MessageBlockTest, LtrMappedToRtlSwitchesLayout) {
   Load(kMarker + "\n" + kKeyLtr + "=\"RTL\"\n");
   EXPECT_TRUE(messageTable.rtlLayout);
+}
+
+// A translation that would read other arguments than the program passes is
+// left out for that text alone.
+TEST_F(MessageBlockTest, TranslationWithOtherConversionsIsIgnored) {
+  const struct {
+    const char* replacement;
+    const wchar_t* shown;
+  } cases[] = {
+      {"Cannot open the log file %s", L"Cannot open the log file %s"},
+      {"Cannot open the log file %d", L"Impossibile aprire il file di registro %s"},
+      {"Cannot open the log file", L"Impossibile aprire il file di registro %s"},
+      {"Cannot open %s or %s", L"Impossibile aprire il file di registro %s"},
+  };
+  for (const auto& c : cases) {
+    Load(kMarker + "\n" + kKeyLogFile + "=\"" + c.replacement + "\"\n" + kKeyErrore + "=\"Fehler\"\n");
+    EXPECT_EQ(Lookup(L"Impossibile aprire il file di registro %s"), c.shown) << c.replacement;
+    EXPECT_EQ(Lookup(L"Errore"), L"Fehler") << "the other entries stay in use";
+    FreeMessageBlock();
+  }
+}
+
+// Keys come from the texts in code page 1252 and an 8-bit block is read as
+// 1252, whatever the system's ANSI code page; a block may name its own.
+TEST_F(MessageBlockTest, EightBitBlockAndKeysUseCodePage1252) {
+  Load(kMarker + "\r\n" + kKeyPerche + "=\"Pourquoi pas, d\xe9j\xe0\"\r\n");
+  EXPECT_EQ(Lookup(L"Perch\u00e9 no"), L"Pourquoi pas, d\u00e9j\u00e0");
+  FreeMessageBlock();
+
+  Load(kMarker + "\r\nCodePage=1251\r\n" + kKeyErrore + "=\"\xce\xf8\xe8\xe1\xea\xe0\"\r\n");
+  EXPECT_EQ(Lookup(L"Errore"), L"\u041e\u0448\u0438\u0431\u043a\u0430");
+  FreeMessageBlock();
+
+  // A code page the system does not know is read as 1252.
+  Load(kMarker + "\r\nCodePage=59999\r\n" + kKeyErrore + "=\"d\xe9j\xe0\"\r\n");
+  EXPECT_EQ(Lookup(L"Errore"), L"d\u00e9j\u00e0");
 }
 
 TEST_F(MessageBlockTest, LoadTextTranslatesAndRotatesEightBuffers) {
