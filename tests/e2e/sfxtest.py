@@ -155,3 +155,33 @@ def read_log_lines(path):
         if "\n" in line or "\r" in line:
             raise AssertionError("a line end other than CR LF in %r" % line)
     return lines
+
+
+def flip_byte_in(exe, marker):
+    """Damages the stored data of the member whose content starts with marker."""
+    with open(exe, "r+b") as f:
+        data = f.read()
+        at = data.index(marker)
+        f.seek(at + 3)
+        f.write(bytes([data[at + 3] ^ 0xFF]))
+
+
+def recorded_runs(log):
+    """The runs record-args wrote to log: for each, its arguments ("arg"),
+    its environment ("env", names in lower case) and its other fields."""
+    runs = []
+    if not os.path.exists(log):
+        return runs
+    with open(log, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line == "run":
+                runs.append({"arg": [], "env": {}})
+            elif runs and line.startswith("arg="):
+                runs[-1]["arg"].append(line[4:])
+            elif runs and line.startswith("env:"):
+                name, _, value = line[4:].partition("=")
+                runs[-1]["env"][name.lower()] = value
+            elif runs and "=" in line:
+                key, _, value = line.partition("=")
+                runs[-1][key] = value
+    return runs

@@ -22,24 +22,6 @@ TEXTS = sfxtest.string_table()
 HANDOFF_REFUSED_EXIT = 10
 
 
-def records(log):
-    """The setup program's runs recorded by record-args."""
-    runs = []
-    if not os.path.exists(log):
-        return runs
-    with open(log, encoding="utf-8") as f:
-        for line in f.read().splitlines():
-            if line == "run":
-                runs.append({"arg": []})
-            elif "=" in line and runs:
-                key, _, value = line.partition("=")
-                if key == "arg":
-                    runs[-1]["arg"].append(value)
-                else:
-                    runs[-1][key] = value
-    return runs
-
-
 def recorder_setup_exe(exe, script_extra=""):
     """A setup.exe whose archive holds only an entry for the destination
     itself and whose script starts record-args."""
@@ -101,7 +83,7 @@ class Elevation(sfxtest.SfxTestCase):
         finally:
             del os.environ["RECORDARGS_FILE"]
             os.environ.pop("RECORDARGS_EXIT", None)
-        return code, records(log)
+        return code, sfxtest.recorded_runs(log)
 
     def test_denied_destination_is_handed_to_an_elevated_copy(self):
         dest = sfxtest.windows_path(self.denied)
@@ -115,13 +97,13 @@ class Elevation(sfxtest.SfxTestCase):
         self.assertEqual(run["arg"], ["a", "b", "c"])
         self.assertEqual(run["cwd"].rstrip("\\").lower(), dest.lower())
         # The setup program sees the first instance's command line, not the copy's.
-        self.assertIn("-s2", run["env:sfxcmd"])
-        self.assertNotIn("-el", run["env:sfxcmd"])
-        self.assertTrue(run["env:sfxpar"].startswith("-s2"), run["env:sfxpar"])
+        self.assertIn("-s2", run["env"]["sfxcmd"])
+        self.assertNotIn("-el", run["env"]["sfxcmd"])
+        self.assertTrue(run["env"]["sfxpar"].startswith("-s2"), run["env"]["sfxpar"])
         # The password reached neither variable (nor the copy's command line).
-        for name in ("env:sfxcmd", "env:sfxpar"):
-            self.assertNotIn("secret", run[name])
-            self.assertNotIn("-p", run[name])
+        for name in ("sfxcmd", "sfxpar"):
+            self.assertNotIn("secret", run["env"][name])
+            self.assertNotIn("-p", run["env"][name])
         # Both instances wrote their start line to the one log file.
         start = TEXTS["IDS_EXTRACTING_TO"] % ('"%s"' % dest)
         self.assertEqual(sfxtest.read_log_lines(log).count(start), 2)
@@ -158,11 +140,11 @@ class Elevation(sfxtest.SfxTestCase):
         code = handoff_parent("plant", self.setup_exe(), "-s2", "-d" + dest,
                               env={"RECORDARGS_FILE": sfxtest.windows_path(log)})
         self.assertEqual(code, 0)
-        runs = records(log)
+        runs = sfxtest.recorded_runs(log)
         self.assertEqual(len(runs), 1, runs)
         self.assertEqual(runs[0]["cwd"].rstrip("\\").lower(), dest.lower())
-        self.assertNotIn("planted", runs[0]["env:sfxcmd"])
-        self.assertIn("-d" + dest, runs[0]["env:sfxcmd"])
+        self.assertNotIn("planted", runs[0]["env"]["sfxcmd"])
+        self.assertIn("-d" + dest, runs[0]["env"]["sfxcmd"])
 
 
 class HandoffBlock(sfxtest.SfxTestCase):
@@ -189,7 +171,7 @@ class HandoffBlock(sfxtest.SfxTestCase):
                     code = handoff_parent("block", kind, *switches, env=env)
                 self.assertEqual(code, HANDOFF_REFUSED_EXIT)
                 self.assertEqual(sfxtest.read_log_lines(log), [TEXTS["IDS_HANDOFF_REFUSED"]])
-                self.assertEqual(records(recorded), [])
+                self.assertEqual(sfxtest.recorded_runs(recorded), [])
                 self.assertEqual(os.listdir(out), [])
 
     def test_destination_and_password_come_from_the_block(self):
@@ -256,11 +238,11 @@ class PasswordVariables(sfxtest.SfxTestCase):
                     self.assertEqual(sfxtest.run_unattended(exe, switches), 0)
                 finally:
                     del os.environ["RECORDARGS_FILE"]
-                runs = records(log)
+                runs = sfxtest.recorded_runs(log)
                 self.assertEqual(len(runs), 1, runs)
-                self.assertEqual(runs[0]["env:sfxpar"], par)
-                self.assertTrue(runs[0]["env:sfxcmd"].endswith(" " + par), runs[0]["env:sfxcmd"])
-                self.assertNotIn("secret", runs[0]["env:sfxcmd"])
+                self.assertEqual(runs[0]["env"]["sfxpar"], par)
+                self.assertTrue(runs[0]["env"]["sfxcmd"].endswith(" " + par), runs[0]["env"]["sfxcmd"])
+                self.assertNotIn("secret", runs[0]["env"]["sfxcmd"])
 
 
 class SwitchLimits(sfxtest.SfxTestCase):

@@ -12,15 +12,6 @@ CAPTION = "Archivio auto-estraente Ostrel"
 IDOK, LOG = 1, 104
 
 
-def flip_byte_in(exe, marker):
-    """Damages the stored data of the member whose content starts with marker."""
-    with open(exe, "r+b") as f:
-        data = f.read()
-        at = data.index(marker)
-        f.seek(at + 3)
-        f.write(bytes([data[at + 3] ^ 0xFF]))
-
-
 class LogFile(sfxtest.SfxTestCase):
     def setUp(self):
         super().setUp()
@@ -34,7 +25,7 @@ class LogFile(sfxtest.SfxTestCase):
             f.write(b"DAMAGED-MEMBER " * 100)
         self.exe = self.path("setup.exe")
         sfxtest.pack(self.payload, self.exe, stored=True)
-        flip_byte_in(self.exe, b"DAMAGED-MEMBER")
+        sfxtest.flip_byte_in(self.exe, b"DAMAGED-MEMBER")
 
     def test_lines_are_utf8_and_appended(self):
         out = self.path("destinazione \u00e8")

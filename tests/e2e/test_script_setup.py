@@ -13,25 +13,6 @@ import sfxtest
 TEXTS = sfxtest.string_table()
 
 
-def read_runs(log):
-    runs = []
-    if not os.path.exists(log):
-        return runs
-    with open(log, encoding="utf-8") as f:
-        for line in f.read().splitlines():
-            if line == "run":
-                runs.append({"arg": [], "env": {}})
-            elif runs and line.startswith("arg="):
-                runs[-1]["arg"].append(line[4:])
-            elif runs and line.startswith("env:"):
-                name, _, value = line[4:].partition("=")
-                runs[-1]["env"][name.lower()] = value
-            elif runs and "=" in line:
-                key, _, value = line.partition("=")
-                runs[-1][key] = value
-    return runs
-
-
 def wine_exit(code):
     """Wine hands the shell only the low 8 bits of an exit code."""
     return code & 0xFF
@@ -66,7 +47,7 @@ class ScriptActions(sfxtest.SfxTestCase):
         code, output = self.run_setup("SetupCode\r\nPresetup=\"%s\" pre\r\nSetup=rec.exe\r\n" % recorder,
                                       "-s1", "-d" + sfxtest.windows_path(out), "-spx y")
         self.assertEqual(code, wine_exit(1003), output)
-        runs = read_runs(self.log)
+        runs = sfxtest.recorded_runs(self.log)
         self.assertEqual(len(runs), 2, runs)
         presetup, setup = runs
         # The presetup runs before the members are written; -sp is not for it.
@@ -145,7 +126,7 @@ class ScriptActions(sfxtest.SfxTestCase):
         out = self.path("out")
         code, output = self.run_setup("SetupCode\r\nSetup=bin/rec.exe /x\r\n", "-s1", "-d" + sfxtest.windows_path(out))
         self.assertEqual(code, wine_exit(1000), output)
-        runs = read_runs(self.log)
+        runs = sfxtest.recorded_runs(self.log)
         self.assertEqual(len(runs), 1, runs)
         self.assertEqual(runs[0]["arg"], ["/x"])
 
@@ -160,12 +141,12 @@ class ScriptActions(sfxtest.SfxTestCase):
                                               "-l" + sfxtest.windows_path(log))
                 self.assertEqual(code, 6, output)
                 self.assertIn(TEXTS["IDS_SETUP_NOT_STARTED"] % "missing.exe", sfxtest.read_log_lines(log))
-        self.assertEqual(read_runs(self.log), [])
+        self.assertEqual(sfxtest.recorded_runs(self.log), [])
 
     def test_temp_mode_extracts_into_a_temporary_folder_removed_afterwards(self):
         code, output = self.run_setup("TempMode=Continue?,Setup\r\nSetupCode\r\nSetup=rec.exe\r\n", "-s1")
         self.assertEqual(code, wine_exit(1000), output)
-        runs = read_runs(self.log)
+        runs = sfxtest.recorded_runs(self.log)
         self.assertEqual(len(runs), 1, runs)
         folder = runs[0]["cwd"].rstrip("\\")
         self.assertRegex(folder.rsplit("\\", 1)[-1], r"^ZeltSFX\d+$")

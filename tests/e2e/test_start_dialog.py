@@ -14,15 +14,6 @@ STATUS, PATH, BROWSE, PROGRESS_LABEL = 101, 102, 103, 107
 FOLDER_PICKER = "Browse for Folder"  # the system's folder picker (Wine's caption)
 
 
-def flip_byte_in(exe, marker):
-    """Damages the stored data of the member whose content starts with marker."""
-    with open(exe, "r+b") as f:
-        data = f.read()
-        at = data.index(marker)
-        f.seek(at + 3)
-        f.write(bytes([data[at + 3] ^ 0xFF]))
-
-
 class StartDialog(sfxtest.SfxTestCase):
     def setUp(self):
         super().setUp()
@@ -76,7 +67,7 @@ class StartDialog(sfxtest.SfxTestCase):
     def test_damaged_member_keeps_the_dialog_with_the_summary(self):
         exe = self.path("setup.exe")
         sfxtest.pack(self.payload, exe, stored=True)
-        flip_byte_in(exe, b"SECOND-MEMBER")
+        sfxtest.flip_byte_in(exe, b"SECOND-MEMBER")
         out = self.path("out")
         r = sfxtest.drive(exe, ["-s2", "-d" + sfxtest.windows_path(out)],
                           ["box", "wait:" + CAPTION, "text:%d" % IDOK, "click:%d" % IDOK, "exit"])
