@@ -103,7 +103,9 @@ class Elevation(sfxtest.SfxTestCase):
         # The password reached neither variable (nor the copy's command line).
         for name in ("sfxcmd", "sfxpar"):
             self.assertNotIn("secret", run["env"][name])
-            self.assertNotIn("-p", run["env"][name])
+            # No -p switch (a temporary folder's name may well hold "-p").
+            switches = [token.strip('"') for token in run["env"][name].split()]
+            self.assertFalse([t for t in switches if t.startswith("-p")], run["env"][name])
         # Both instances wrote their start line to the one log file.
         start = TEXTS["IDS_EXTRACTING_TO"] % ('"%s"' % dest)
         self.assertEqual(sfxtest.read_log_lines(log).count(start), 2)
