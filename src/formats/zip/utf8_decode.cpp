@@ -42,14 +42,17 @@ bool DecodeUtf8(const char* source, wchar_t* destination, size_t capacity) {
       valid = false;
       break;
     }
+    // A code beyond U+10FFFF is dropped whatever the room left, so a cut
+    // buffer ends where a full one would and never between two halves that
+    // the dropped code separated.
+    if (code > 0x10FFFF) {
+      valid = false;
+      continue;
+    }
     if (destination) {
       if (room == 0) break;
       if (code > 0xFFFF) {
         if (room < 2) break;
-        if (code > 0x10FFFF) {
-          valid = false;
-          continue;
-        }
         destination[out++] = static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
         destination[out++] = static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
         room -= 2;
@@ -61,8 +64,6 @@ bool DecodeUtf8(const char* source, wchar_t* destination, size_t capacity) {
         destination[out++] = static_cast<wchar_t>(code);
         room -= 1;
       }
-    } else if (code > 0x10FFFF) {
-      valid = false;
     }
   }
   if (destination && capacity) destination[out] = 0;

@@ -22,6 +22,8 @@ TEST(DecodeUtf8, NeverSplitsAPairAtTheCut) {
       {"encoded halves, room for one unit", "a\xed\xa5\x98\xed\xbc\x8f", 3, u"a"},
       {"encoded halves, room for both", "a\xed\xa5\x98\xed\xbc\x8f", 4, u"a\xd958\xdf0f"},
       {"high half, an invalid sequence, low half", "a\xed\xa5\x98\xf4\xa5\x80\x80\xed\xbc\x8f", 3, u"a"},
+      {"high half, an invalid sequence, low half, room for both", "a\xed\xa5\x98\xf4\xa5\x80\x80\xed\xbc\x8f", 4,
+       u"a\xd958\xdf0f"},
       {"lone high half with room for two", "a\xed\xa5\x98", 4, u"a\xd958"},
   };
   for (const Case& c : cases) {
