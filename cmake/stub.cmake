@@ -66,6 +66,11 @@ target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(sfx_core PUBLIC
   comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 windowscodecs bcrypt)
 
+# The program's own terminate handler (app/terminate_handler.cpp) replaces the
+# runtime's, which is referenced only from inside libstdc++: without asking
+# for it by name, the linker never takes it from the static library.
+target_link_options(sfx_core INTERFACE "-Wl,--undefined=_ZN9__gnu_cxx27__verbose_terminate_handlerEv")
+
 add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp $<TARGET_OBJECTS:sfx_resources>)
 ostrel_warnings(sfx)
 target_compile_options(sfx PRIVATE "${OSTREL_STUB_LTO}")

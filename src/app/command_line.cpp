@@ -147,6 +147,15 @@ void WipePasswordSwitch(wchar_t* commandLine) {
   }
 }
 
+void RewriteAnsiCommandLine(char* ansi, size_t size, const wchar_t* wipedLine) {
+  if (ansi == nullptr || size == 0) return;
+  const int room = static_cast<int>(size < 0x7FFFFFFF ? size : 0x7FFFFFFF);
+  int made = WideCharToMultiByte(CP_ACP, 0, wipedLine, -1, ansi, room, nullptr, nullptr);
+  size_t kept = made > 0 ? static_cast<size_t>(made) - 1 : 0;
+  for (size_t i = kept; i + 1 < size; i++) *static_cast<volatile char*>(ansi + i) = ' ';
+  ansi[size - 1] = 0;
+}
+
 void PublishRunVariables(const wchar_t* modulePath) {
   SetEnvironmentVariableW(L"sfxname", modulePath);
   SYSTEMTIME now;

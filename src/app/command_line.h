@@ -20,5 +20,10 @@ void PublishCommandLine(const wchar_t* commandLine);
 // Overwrites every -p switch in the process's own command line (in place,
 // with blanks) and in the runtime's argument copies, once they are read.
 void WipePasswordSwitch(wchar_t* commandLine);
+// Remakes the ANSI copy of the command line (ansi, its size in bytes with
+// the terminator) from the wiped wide line, blanks after it to the old end.
+// A blank is one byte in every ANSI code page, so the copy never grows; one
+// that would not fit is blanked whole rather than left with the password.
+void RewriteAnsiCommandLine(char* ansi, size_t size, const wchar_t* wipedLine);
 // Sets "sfxname" to the module path and "sfxstime" to the local start time.
 void PublishRunVariables(const wchar_t* modulePath);

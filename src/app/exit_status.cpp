@@ -19,3 +19,12 @@ void ReportText(const wchar_t* format, ...) {
   if (n < 0 || n >= 1024) text[1023] = 0;
   exitStatus.Report(MessageKind::Text, text);
 }
+
+int RunCatchingAbort(int (*body)()) {
+  try {
+    return body();
+  } catch (ZELT_EXIT abort) {
+    exitStatus.Update(CodeOf(abort));
+    return static_cast<int>(exitStatus.exitCode);
+  }
+}

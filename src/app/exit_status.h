@@ -9,3 +9,8 @@ extern ExitStatus exitStatus;
 
 // A printf-style line in the log (msvcrt's formatter: %s takes a wide string).
 void ReportText(const wchar_t* format, ...);
+
+// Runs body and returns its exit code. An abort that no run caught (one
+// thrown during start-up or shut-down) ends it with the code the abort
+// carries, after the destructors on the way out.
+int RunCatchingAbort(int (*body)());

@@ -123,6 +123,8 @@ int RunProgram() {
       PublishCommandLine(sfx.publicCommandLine);
     }
     WipePasswordSwitch(commandLine);
+    char* ansiLine = GetCommandLineA();
+    if (ansiLine != nullptr) RewriteAnsiCommandLine(ansiLine, std::strlen(ansiLine) + 1, commandLine);
   }
 
   DWORD got = GetModuleFileNameW(nullptr, sfx.modulePath, kPathChars);

@@ -33,9 +33,10 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run_wine(exe, *args, timeout=120, cwd=None, preexec_fn=None):
-    """Runs exe under Wine; cwd becomes its current folder (as Z:...)."""
-    env = dict(os.environ, OSTREL_BUILD_DIR=BUILD)
+def run_wine(exe, *args, timeout=120, cwd=None, preexec_fn=None, extra_env=None):
+    """Runs exe under Wine; cwd becomes its current folder (as Z:...).
+    extra_env adds variables, such as OSTREL_WINEDEBUG for one Wine channel."""
+    env = dict(os.environ, OSTREL_BUILD_DIR=BUILD, **(extra_env or {}))
     proc = subprocess.run([os.path.join(ROOT, "scripts", "wine-run"), exe, *args],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout, env=env,
                           cwd=cwd, preexec_fn=preexec_fn)

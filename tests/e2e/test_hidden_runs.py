@@ -187,6 +187,32 @@ class HiddenRun(sfxtest.SfxTestCase):
         # Nothing was written, not even the small member.
         self.assertEqual(self.present(), [])
 
+    def test_hidden_run_creates_no_text_pane(self):
+        """The Text and License panes are a browser control. A hidden run
+        shows neither, so it must not create one either: the browser would
+        parse the author's HTML for nobody. Wine's loader reports whether the
+        browser's library was loaded; the interactive run of the same program
+        shows that the check sees it when it is."""
+        exe = self.path("pane.exe")
+        payload = self.path("payload")
+        os.makedirs(payload)
+        with open(os.path.join(payload, "a.txt"), "w") as f:
+            f.write("a")
+        sfxtest.pack(payload, exe, script="Title=Pannello\r\nText\r\n{\r\n<b>Benvenuti</b>\r\n}\r\n"
+                                          "License\r\n{\r\nLicenza d'uso\r\n}\r\n")
+        driver = os.path.join(sfxtest.BUILD, "bin", "sfx-driver.exe")
+
+        def browser_loaded(args, steps):
+            _, output = sfxtest.run_wine(driver, exe, *args, "--", *steps,
+                                         extra_env={"OSTREL_WINEDEBUG": "+loaddll"})
+            self.assertIn("exit: ", output)
+            return re.search(r'Loaded L"[^"]*\\ieframe\.dll"', output, re.IGNORECASE) is not None
+
+        dest = "-d" + sfxtest.windows_path(self.out)
+        self.assertFalse(browser_loaded(["-s1", dest], ["exit"]))
+        self.assertEqual(self.present(), ["a.txt"])
+        self.assertTrue(browser_loaded([dest], ["wait:Licenza", "escape", "exit"]))
+
 
 if __name__ == "__main__":
     sfxtest.main()

@@ -244,6 +244,28 @@ TEST(WipePasswordSwitch, BlanksThePasswordInPlace) {
   EXPECT_STREQ(line, L"setup.exe -s2             -dC:\\x");
 }
 
+// The ANSI copy is remade from the wiped wide line: the password's bytes go,
+// whatever they took in the code page, and the copy keeps its size.
+TEST(RewriteAnsiCommandLine, CarriesNoPasswordByte) {
+  struct Case {
+    const char* what;
+    const char* ansi;       // as the system made it from the original line
+    const wchar_t* wiped;   // the wide line after WipePasswordSwitch
+    const char* expected;
+  } cases[] = {
+      {"same length", "setup.exe -psecret -s2", L"setup.exe          -s2", "setup.exe          -s2"},
+      {"password with accents (one byte each in 1252)", "setup.exe -p\xe8\xe0 -s", L"setup.exe      -s",
+       "setup.exe      -s"},
+      {"wide line longer than the copy", "a -pxy", L"a -pxy and more", "      "},
+  };
+  for (const Case& c : cases) {
+    std::string buffer(c.ansi);
+    RewriteAnsiCommandLine(buffer.data(), buffer.size() + 1, c.wiped);
+    EXPECT_STREQ(buffer.c_str(), c.expected) << c.what;
+    EXPECT_EQ(buffer.find("secret"), std::string::npos) << c.what;
+  }
+}
+
 std::wstring Variable(const wchar_t* name, bool* exists) {
   wchar_t value[4096];
   SetLastError(0);

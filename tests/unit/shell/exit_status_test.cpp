@@ -73,4 +73,51 @@ TEST(ExitStatusFailures, CodesAndAborts) {
   exitStatus.exitCode = EXIT_OK;
 }
 
+// An abort thrown outside any run (during start-up) ends the program with its
+// code: the entry point's catch unwinds first, so destructors on the way run.
+int destructorsRun = 0;
+struct CountsItsDestructor {
+  ~CountsItsDestructor() { ++destructorsRun; }
+};
+
+TEST(StartUpAbort, EndsWithTheCodeItCarries) {
+  struct Case {
+    const char* name;
+    int before;
+    int (*body)();
+    int code;
+    int destructors;
+  } cases[] = {
+      {"returns normally", 0, [] { return 7; }, 7, 0},
+      {"aborts with write error", 0,
+       []() -> int {
+         CountsItsDestructor guard;
+         exitStatus.Abort(EXIT_WRITE);
+       },
+       5, 1},
+      {"abort keeps a graver earlier code", 3,
+       []() -> int {
+         CountsItsDestructor guard;
+         exitStatus.Abort(EXIT_FATAL);
+       },
+       3, 1},
+  };
+  for (const Case& c : cases) {
+    exitStatus.exitCode = static_cast<ExitCode>(c.before);
+    destructorsRun = 0;
+    EXPECT_EQ(RunCatchingAbort(c.body), c.code) << c.name;
+    EXPECT_EQ(destructorsRun, c.destructors) << c.name;
+  }
+  exitStatus.exitCode = EXIT_OK;
+}
+
+// The fallback: an abort that reaches std::terminate (here through a
+// noexcept frame) ends the process with its code, not as a crash.
+void AbortThroughNoexcept() noexcept { exitStatus.Abort(EXIT_WRITE); }
+
+TEST(StartUpAbortDeathTest, ReachingTerminateStillEndsWithItsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(AbortThroughNoexcept(), ::testing::ExitedWithCode(5), "");
+}
+
 }  // namespace
