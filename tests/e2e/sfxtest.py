@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -165,6 +166,22 @@ def flip_byte_in(exe, marker):
         at = data.index(marker)
         f.seek(at + 3)
         f.write(bytes([data[at + 3] ^ 0xFF]))
+
+
+def wait_for_recorded_runs(log, count, timeout=30):
+    """The runs in log once count of them are complete. A setup program that
+    the script starts without waiting for it may still be running when
+    setup.exe ends; a window manager on the display makes that the usual
+    case. Fewer after the timeout are returned as they are, for the test to
+    report."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(log):
+            with open(log, encoding="utf-8") as f:
+                if f.read().splitlines().count("end") >= count:
+                    break
+        time.sleep(0.05)
+    return recorded_runs(log)
 
 
 def recorded_runs(log):

@@ -72,8 +72,10 @@ class Elevation(sfxtest.SfxTestCase):
         # user here), so the archive holds only an entry for the folder itself.
         return recorder_setup_exe(self.path("setup.exe"), script_extra)
 
-    def run_recorded(self, exe, *switches, setup_exit=None, **run_options):
-        """Runs exe; the setup program's records and the run's exit code."""
+    def run_recorded(self, exe, *switches, setup_exit=None, expect_runs=1, **run_options):
+        """Runs exe; the setup program's records (once expect_runs of them
+        are complete: the script may not wait for the program) and the
+        run's exit code."""
         log = self.path("setup-run.log")
         os.environ["RECORDARGS_FILE"] = sfxtest.windows_path(log)
         if setup_exit is not None:
@@ -83,7 +85,8 @@ class Elevation(sfxtest.SfxTestCase):
         finally:
             del os.environ["RECORDARGS_FILE"]
             os.environ.pop("RECORDARGS_EXIT", None)
-        return code, sfxtest.recorded_runs(log)
+        runs = sfxtest.wait_for_recorded_runs(log, expect_runs) if expect_runs else sfxtest.recorded_runs(log)
+        return code, runs
 
     def test_denied_destination_is_handed_to_an_elevated_copy(self):
         dest = sfxtest.windows_path(self.denied)
@@ -113,7 +116,8 @@ class Elevation(sfxtest.SfxTestCase):
     def test_hidden_run_does_not_ask_for_rights(self):
         dest = sfxtest.windows_path(self.denied)
         log = self.path("run.log")
-        code, runs = self.run_recorded(self.setup_exe(), "-s1", "-d" + dest, "-l" + sfxtest.windows_path(log))
+        code, runs = self.run_recorded(self.setup_exe(), "-s1", "-d" + dest, "-l" + sfxtest.windows_path(log),
+                                       expect_runs=0)
         self.assertEqual(code, 1)
         self.assertEqual(runs, [])
         lines = sfxtest.read_log_lines(log)
@@ -142,7 +146,7 @@ class Elevation(sfxtest.SfxTestCase):
         code = handoff_parent("plant", self.setup_exe(), "-s2", "-d" + dest,
                               env={"RECORDARGS_FILE": sfxtest.windows_path(log)})
         self.assertEqual(code, 0)
-        runs = sfxtest.recorded_runs(log)
+        runs = sfxtest.wait_for_recorded_runs(log, 1)
         self.assertEqual(len(runs), 1, runs)
         self.assertEqual(runs[0]["cwd"].rstrip("\\").lower(), dest.lower())
         self.assertNotIn("planted", runs[0]["env"]["sfxcmd"])
@@ -240,7 +244,7 @@ class PasswordVariables(sfxtest.SfxTestCase):
                     self.assertEqual(sfxtest.run_unattended(exe, switches), 0)
                 finally:
                     del os.environ["RECORDARGS_FILE"]
-                runs = sfxtest.recorded_runs(log)
+                runs = sfxtest.wait_for_recorded_runs(log, 1)
                 self.assertEqual(len(runs), 1, runs)
                 self.assertEqual(runs[0]["env"]["sfxpar"], par)
                 self.assertTrue(runs[0]["env"]["sfxcmd"].endswith(" " + par), runs[0]["env"]["sfxcmd"])
