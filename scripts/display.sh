@@ -10,6 +10,16 @@
 # ostrel_release_display: stops what ostrel_need_display started, after
 # shutting down the Wine server that used it.
 
+# The Wine server of Debian's wine64 package lives beside the loader, off the
+# PATH; a server on the PATH (another packaging) is taken first.
+ostrel_wineserver() {
+  local server
+  server=$(command -v wineserver 2>/dev/null || true)
+  [ -n "$server" ] || server=/usr/lib/wine/wineserver
+  [ -x "$server" ] || server=/usr/lib/wine/wineserver64
+  "$server" "$@"
+}
+
 ostrel_need_display() {
   OSTREL_OWN_XVFB=""
   OSTREL_OWN_WM=""
@@ -38,7 +48,7 @@ ostrel_need_display() {
 ostrel_release_display() {
   [ -n "${OSTREL_OWN_XVFB:-}" ] || return 0
   # The Wine desktop process holds the display; end the server first.
-  wineserver -k >/dev/null 2>&1 || true
+  ostrel_wineserver -k >/dev/null 2>&1 || true
   if [ -n "${OSTREL_OWN_WM:-}" ]; then
     kill "$OSTREL_OWN_WM" 2>/dev/null || true
     wait "$OSTREL_OWN_WM" 2>/dev/null || true

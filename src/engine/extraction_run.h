@@ -158,6 +158,11 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // folder and put in place only once it is known to be good.
   wchar_t outputPath[kNameChars] = {};
   wchar_t temporaryPath[kNameChars] = {};
+  // The overwrite decision found nothing at outputPath: the member is written
+  // there directly (created new, so nothing that appeared since is touched),
+  // and removed again if it fails. writtenInPlace says it was.
+  bool outputAbsent = false;
+  bool writtenInPlace = false;
   uint32_t runningCrc = 0;
   uint64_t outputWritten = 0;  // bytes of the member written so far
   uint64_t outputLimit = 0;    // its declared size: nothing beyond it is written

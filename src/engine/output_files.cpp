@@ -4,6 +4,7 @@
 // would have replaced. The temporary file is removed on every other way out,
 // an abort included (DiscardOutputFile, also run by the run's destructor).
 #include <cstring>
+#include <vector>
 
 #include "engine/extraction_run.h"
 #include "formats/inflate/inflate.h"
@@ -34,7 +35,8 @@ bool StartsWithDrive(const wchar_t* path) {
 
 }  // namespace
 
-// A name beside outputPath that does not exist yet.
+// A name beside outputPath for the temporary file. Whether it is free is
+// for the creation to find out: it only ever creates a new file.
 bool ExtractionRun::ChooseTemporaryPath() {
   wchar_t folder[kNameChars];
   CopyDirectoryPart(outputPath, folder, kNameChars);
@@ -43,9 +45,7 @@ bool ExtractionRun::ChooseTemporaryPath() {
     FormatText(name, 40, L"~zt%04x%04x.tmp", temporarySeed & 0xFFFF,
                (temporaryCounter++ + (temporarySeed >> 16)) & 0xFFFF);
     CopyBounded(temporaryPath, folder, kNameChars);
-    FileFacts existing;
-    if (AppendBounded(temporaryPath, name, kNameChars) &&
-        TextLength(folder) + TextLength(name) < kNameChars - 1 && !files.Lookup(temporaryPath, existing))
+    if (AppendBounded(temporaryPath, name, kNameChars) && TextLength(folder) + TextLength(name) < kNameChars - 1)
       return true;
   }
   temporaryPath[0] = 0;
@@ -139,24 +139,55 @@ bool ExtractionRun::ReportShortVolumes(int firstVolume) {
 
 bool ExtractionRun::MakeFolders(const wchar_t* path, bool parentsOnly) {
   if (!path || !*path) return false;
-  bool ok = true;
-  wchar_t part[kPathBufferChars];
-  for (size_t i = 1; i < kPathBufferChars && path[i]; ++i) {
+  // The ends of the folders on the way, shortest first.
+  std::vector<size_t> ends;
+  size_t i = 1;
+  for (; i < kPathBufferChars && path[i]; ++i) {
     if (!IsPathSeparator(path[i])) continue;
     if (i == 2 && StartsWithDrive(path)) continue;  // the root of a drive
-    CopyBounded(part, path, i + 1);
-    ok = files.CreateFolder(part) == FolderResult::Created;
-    if (ok) files.SetAttributes(part, 0);
+    ends.push_back(i);
   }
-  if (parentsOnly) return ok;
-  if (IsPathSeparator(*LastCharOf(path))) return ok;
-  ok = files.CreateFolder(path) == FolderResult::Created;
-  if (ok) files.SetAttributes(path, 0);
-  return ok;
+  if (!parentsOnly && i < kPathBufferChars && !IsPathSeparator(path[i - 1])) ends.push_back(i);
+  if (ends.empty()) return true;
+  // Most of the way usually exists: from the deepest folder up to the first
+  // one whose parent is there, then down again, one creation each.
+  wchar_t part[kPathBufferChars];
+  size_t first = ends.size();
+  FolderResult result = FolderResult::Failed;
+  while (first > 0) {
+    CopyBounded(part, path, ends[first - 1] + 1);
+    result = files.CreateFolder(part);
+    if (result != FolderResult::ParentMissing) break;
+    --first;
+  }
+  if (result == FolderResult::Created) files.SetAttributes(part, 0);
+  for (size_t k = first; k < ends.size(); ++k) {
+    CopyBounded(part, path, ends[k] + 1);
+    result = files.CreateFolder(part);
+    if (result == FolderResult::Created) files.SetAttributes(part, 0);
+  }
+  return result == FolderResult::Created;
 }
 
 bool ExtractionRun::CreateOutputFile() {
   if (!outputPath[0]) return false;
+  writtenInPlace = false;
+  if (outputAbsent) {
+    // Nothing to protect: the member is written under its own name. A name
+    // taken since the decision (a file, a folder, a planted link) makes the
+    // creation fail, and the usual way below takes over.
+    CopyBounded(temporaryPath, outputPath, kNameChars);
+    outputFile = files.CreateForWriting(outputPath);
+    if (outputFile) {
+      writtenInPlace = true;
+      return true;
+    }
+    // Still absent: its folder is missing, which the caller makes before
+    // it tries again.
+    FileFacts existing;
+    if (!files.Lookup(outputPath, existing)) return false;
+    outputAbsent = false;
+  }
   FileFacts existing;
   // A folder in the way cannot be replaced by a file.
   if (files.Lookup(outputPath, existing) && existing.isDirectory) return false;
@@ -192,6 +223,12 @@ bool ExtractionRun::CloseOutputFile(bool keep) {
   if (!keep) {
     files.RemoveFile(temporaryPath);
     return false;
+  }
+  const uint32_t attributes = r.currentEntry ? r.currentEntry->attributes & 0x7F : 0;
+  if (writtenInPlace) {
+    // A new file has no attribute but "archive"; only others need a call.
+    if ((attributes & ~kAttributeArchive) != 0) files.SetAttributes(outputPath, attributes);
+    return true;
   }
   FileFacts existing;
   if (files.Lookup(outputPath, existing) &&

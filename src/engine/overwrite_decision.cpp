@@ -61,8 +61,9 @@ int ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t siz
 
 Action ExtractionRun::ChooseAction() {
   ZipReader& r = reader;
-  Action action = DecideAction(CompareWithExisting(outputPath, modified), options.overwriteMode,
-                               options.updateMode, options.freshenMode);
+  const int comparison = CompareWithExisting(outputPath, modified);
+  outputAbsent = comparison < 0;
+  Action action = DecideAction(comparison, options.overwriteMode, options.updateMode, options.freshenMode);
   if (action != Action::Ask) return action;
   // The prompt shows the local header's DOS time, not a finer NTFS time.
   uint64_t shown = DosTimeToFileTime(static_cast<uint32_t>(r.local.dosDate) << 16 | r.local.dosTime);

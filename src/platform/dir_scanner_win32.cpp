@@ -20,7 +20,7 @@ HANDLE FindOneEntry(HANDLE search, const wchar_t* path, FoundFile& record) {
   WIN32_FIND_DATAW data;
   if (search == INVALID_HANDLE_VALUE) {
     search = FindFirstFileW(path, &data);
-    if (search == INVALID_HANDLE_VALUE) {
+    if (search == INVALID_HANDLE_VALUE && LongFormMayHelp(path, GetLastError())) {
       wchar_t longPath[kPathBufferChars];
       if (ToLongPath(path, longPath, kPathBufferChars)) search = FindFirstFileW(longPath, &data);
     }

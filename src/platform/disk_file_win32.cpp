@@ -23,7 +23,7 @@ HANDLE OpenWithLongPathRetry(const wchar_t* name, bool tryPlain, DWORD access, D
                              DWORD disposition, DWORD flags) {
   HANDLE h = INVALID_HANDLE_VALUE;
   if (tryPlain) h = CreateFileW(name, access, share, nullptr, disposition, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  if (h == INVALID_HANDLE_VALUE && (!tryPlain || LongFormMayHelp(name, GetLastError()))) {
     wchar_t longName[kPathBufferChars];
     if (ToLongPath(name, longName, kPathBufferChars)) {
       h = CreateFileW(longName, access, share, nullptr, disposition, flags, nullptr);
@@ -34,6 +34,7 @@ HANDLE OpenWithLongPathRetry(const wchar_t* name, bool tryPlain, DWORD access, D
 
 bool DeleteWithLongPathRetry(const wchar_t* name) {
   if (DeleteFileW(name)) return true;
+  if (!LongFormMayHelp(name, GetLastError())) return false;
   wchar_t longName[kPathBufferChars];
   return ToLongPath(name, longName, kPathBufferChars) && DeleteFileW(longName);
 }

@@ -17,7 +17,7 @@ namespace {
 template <class Op>
 auto WithLongPathRetry(const wchar_t* path, Op op) -> decltype(op(path)) {
   auto result = op(path);
-  if (result) return result;
+  if (result || !LongFormMayHelp(path, GetLastError())) return result;
   wchar_t longPath[kPathBufferChars];
   if (!ToLongPath(path, longPath, kPathBufferChars)) return result;
   return op(longPath);
@@ -62,7 +62,7 @@ bool HasDeviceComponent(const wchar_t* path) {
 
 uint32_t AttributesOf(const wchar_t* path) {
   DWORD attributes = GetFileAttributesW(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES) return attributes;
+  if (attributes != INVALID_FILE_ATTRIBUTES || !LongFormMayHelp(path, GetLastError())) return attributes;
   wchar_t longPath[kPathBufferChars];
   if (!ToLongPath(path, longPath, kPathBufferChars)) return INVALID_FILE_ATTRIBUTES;
   return GetFileAttributesW(longPath);
@@ -84,6 +84,8 @@ bool ExistsByName(const wchar_t* path) { return AttributesOf(path) != INVALID_FI
 
 bool ReplaceByName(const wchar_t* from, const wchar_t* to) {
   if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD error = GetLastError();
+  if (!LongFormMayHelp(from, error) && !LongFormMayHelp(to, error)) return false;
   wchar_t longFrom[kPathBufferChars];
   wchar_t longTo[kPathBufferChars];
   if (!ToLongPath(from, longFrom, kPathBufferChars) || !ToLongPath(to, longTo, kPathBufferChars))
@@ -92,8 +94,11 @@ bool ReplaceByName(const wchar_t* from, const wchar_t* to) {
 }
 
 int MakeDirectory(const wchar_t* path, bool setAttributes, uint32_t attributes) {
-  bool created = !EndsInDotOrSpace(path) && CreateDirectoryW(path, nullptr);
-  if (!created && AttributesOf(path) == INVALID_FILE_ATTRIBUTES) {
+  // A name ending in a dot or a space exists only in the long-path form.
+  const bool plainUsable = !EndsInDotOrSpace(path);
+  bool created = plainUsable && CreateDirectoryW(path, nullptr);
+  if (!created && (!plainUsable || LongFormMayHelp(path, GetLastError())) &&
+      AttributesOf(path) == INVALID_FILE_ATTRIBUTES) {
     wchar_t longPath[kPathBufferChars];
     created = ToLongPath(path, longPath, kPathBufferChars) && CreateDirectoryW(longPath, nullptr);
   }
@@ -140,7 +145,7 @@ void SetDirectoryTimes(const wchar_t* path, const uint64_t* modified, const uint
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   };
   UniqueFile handle = open(path);
-  if (!handle) {
+  if (!handle && LongFormMayHelp(path, GetLastError())) {
     wchar_t longPath[kPathBufferChars];
     if (ToLongPath(path, longPath, kPathBufferChars)) handle = open(longPath);
   }

@@ -90,6 +90,13 @@ bool ToLongPath(const wchar_t* path, wchar_t* dest, size_t size) {
   return true;
 }
 
+bool LongFormMayHelp(const wchar_t* path, unsigned long error) {
+  if (error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME) return true;
+  // The plain form's limit is MAX_PATH, less 12 for a folder; near it the
+  // system may report a missing path rather than a long one.
+  return std::wcslen(path) >= MAX_PATH - 12;
+}
+
 void MakeFullPath(const wchar_t* path, wchar_t* dest, size_t size) {
   if (path == nullptr || path[0] == 0) {
     if (size > 0) dest[0] = 0;

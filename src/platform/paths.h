@@ -97,3 +97,8 @@ void MakeFullPath(const wchar_t* path, wchar_t* dest, size_t size);
 // the current folder cannot be read, or the result does not fit. dest must not
 // overlap path.
 bool ToLongPath(const wchar_t* path, wchar_t* dest, size_t size);
+// Whether a call on path that failed with error (its GetLastError) may pass
+// in the long-path form: the name was too long for the plain form, or the
+// system found it malformed. An absent name fails the same way in both
+// forms, so it is not asked about twice. Windows only.
+bool LongFormMayHelp(const wchar_t* path, unsigned long error);

@@ -19,7 +19,23 @@ void DialogObserver::Log(MessageKind kind, const wchar_t* text1, const wchar_t* 
   FormatMessageRecord(kind, text1, text2, text3);
 }
 
+bool DialogObserver::RefreshDue() {
+  const ULONGLONG now = GetTickCount64();
+  if (refreshedOnce && now - lastRefresh < kRefreshMs) return false;
+  refreshedOnce = true;
+  lastRefresh = now;
+  return true;
+}
+
+void DialogObserver::ShowPendingStatus() {
+  if (!statusPending) return;
+  statusPending = false;
+  ShowStatus(pendingStatus);
+}
+
 void DialogObserver::Progress(uint64_t done, uint64_t total) {
+  if (!RefreshDue() && done < total) return;
+  ShowPendingStatus();
   // The bar's arithmetic is 32-bit: both halve together until total fits.
   while (total > 0xFFFFFFFFull) {
     total >>= 1;
@@ -28,7 +44,13 @@ void DialogObserver::Progress(uint64_t done, uint64_t total) {
   ShowProgress(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
 }
 
-bool DialogObserver::MemberStarting(const wchar_t* name) { return ShowStatus(name); }
+bool DialogObserver::MemberStarting(const wchar_t* name) {
+  // Cut to the status line's room, which a longer name would not fit anyway.
+  CopyBounded(pendingStatus, name, sizeof(pendingStatus) / sizeof(pendingStatus[0]));
+  statusPending = true;
+  if (RefreshDue()) ShowPendingStatus();
+  return !IsStopRequested();
+}
 
 void DialogObserver::ArchiveOpened(const wchar_t* path) { AnnounceArchive(NamePartOf(path)); }
 

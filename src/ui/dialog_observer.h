@@ -38,6 +38,20 @@ class DialogObserver final : public ExtractionObserver {
   bool AskRetryDiskSpace(const wchar_t* folder, uint64_t needed, uint64_t free) override;
 
  private:
+  // The bar, the status line and the message pump cost a round of window
+  // messages each, which under some systems is dearer than decoding a block
+  // or writing a small file: they are brought up to date at most every
+  // kRefreshMs, and the bar always when it reaches its end.
+  static constexpr unsigned kRefreshMs = 20;
+  bool RefreshDue();
+  // The status line names the member that started last, even one whose
+  // start fell between two refreshes.
+  void ShowPendingStatus();
+
   OverwritePolicy overwrite;
   RunVisibility visibility;
+  unsigned long long lastRefresh = 0;
+  bool refreshedOnce = false;
+  bool statusPending = false;
+  wchar_t pendingStatus[260] = {};
 };

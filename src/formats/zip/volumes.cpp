@@ -51,7 +51,11 @@ int ZipReader::ReadSpanning(void* destination, uint32_t count) {
   if (!r.multiVolume || got == static_cast<int>(count) || got < 0 || r.currentVolume < 0 ||
       r.currentVolume >= r.end.thisDisk)
     return got;
-  // The volume ended inside the request: the rest comes from the next one.
+  // The volume ended inside the request. What it held comes back alone: the
+  // next volume is opened only by a read that starts at its beginning, so a
+  // volume that is missing fails only what lies on it, never the end of a
+  // member on this one that a large read ran past.
+  if (got > 0) return got;
   const int64_t length = archiveFile->Length();
   if (length > 0) r.volumeBase += length;
   if (!OpenVolume(r.currentVolume + 1, true)) return got;

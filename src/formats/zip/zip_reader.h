@@ -16,8 +16,10 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
-constexpr int kBlockSize = 8192;       // bytes of the archive held at a time
-constexpr int kBlockBufferSize = 8196; // the block and its spill area
+// Bytes of the archive held at a time: large, so member data comes in a few
+// big reads (each read is a system call, and one through Wine costs more).
+constexpr int kBlockSize = 256 * 1024;
+constexpr int kBlockBufferSize = kBlockSize + 4;  // the block and its spill area
 constexpr int kNameChars = 2048;       // member names, terminator included
 
 // The end-of-central-directory values, after any ZIP64 replacement.
