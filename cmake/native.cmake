@@ -13,6 +13,8 @@ file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engin
 set(UI_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/src/ui/pane/text_to_html.cpp)
 
 find_package(ZLIB REQUIRED)
+# The cryptography of AES members: CNG in the stub, libcrypto here.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(GTest REQUIRED)
 find_library(LIBDEFLATE_LIBRARY deflate REQUIRED)
 find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
@@ -51,6 +53,7 @@ function(ostrel_portable_layers suffix)
     ostrel_warnings(${target})
     ostrel_forbid_wide_runtime(${target})
   endforeach()
+  target_link_libraries(ostrel_platform${suffix} PUBLIC OpenSSL::Crypto)
   target_link_libraries(ostrel_formats${suffix} PUBLIC ostrel_platform${suffix})
   target_link_libraries(ostrel_engine${suffix} PUBLIC ostrel_formats${suffix})
   target_link_libraries(ostrel_ui_portable${suffix} PUBLIC ostrel_platform${suffix})
@@ -127,3 +130,6 @@ if(BENCH_SOURCES)
   target_include_directories(inflate_bench PRIVATE ${LIBDEFLATE_INCLUDE_DIR})
   target_link_libraries(inflate_bench PRIVATE ostrel_portable ZLIB::ZLIB ${LIBDEFLATE_LIBRARY})
 endif()
+
+# The builder tool and its tests.
+include(${CMAKE_SOURCE_DIR}/cmake/mksfx.cmake)

@@ -62,7 +62,8 @@ endforeach()
 add_library(sfx_core STATIC $<TARGET_OBJECTS:sfx_platform> $<TARGET_OBJECTS:sfx_formats>
             $<TARGET_OBJECTS:sfx_engine> $<TARGET_OBJECTS:sfx_ui> $<TARGET_OBJECTS:sfx_app>)
 target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-# bcrypt: the random seed of the temporary file names.
+# bcrypt: the random seed of the temporary file names, and the key
+# derivation, AES and HMAC of AES members.
 target_link_libraries(sfx_core PUBLIC
   comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 windowscodecs bcrypt)
 
@@ -137,3 +138,6 @@ foreach(e2e ${E2E_TESTS})
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 600)
 endforeach()
+
+# The builder tool, cross-built (build/bin/mksfx.exe).
+include(${CMAKE_SOURCE_DIR}/cmake/mksfx.cmake)

@@ -73,9 +73,11 @@ Results ReadAll(const uint8_t* extra, size_t length, bool isLocal, const Zip64Va
   }
   std::free(path);
   r.method = method;
-  AesInfo info{false, version1Before};
+  AesInfo info{false, version1Before, 0};
   r.aes = ApplyAesExtra(extra, length, r.method, info);
   if (r.aes != info.aesMember) std::abort();
+  // A key size comes with the member, and only one the cipher has.
+  if (r.aes != (info.strength >= 1 && info.strength <= 3)) std::abort();
   r.aesVersion1 = info.aesVersion1;
   r.strong = HasStrongEncryptionBlock(extra, length);
   return r;

@@ -298,6 +298,7 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
     entry.bits = 0;
     if (c.flags & 0x0001) entry.bits |= MEMBER_ENCRYPTED;
     if (c.flags & 0x0008) entry.bits |= MEMBER_DATA_DESCRIPTOR;
+    if (r.aesMember) entry.bits |= MEMBER_AES;
     entry.crc = c.crc;
     entry.method = c.method;
     entry.compressedSize = static_cast<int64_t>(c.compressedSize);
@@ -307,8 +308,9 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
     if ((c.neededHost == 2 && c.neededVersion > 42) || !knownMethod) {
       run.status.UnknownMethod(ArchiveName(), r.memberName);
       s.unsupportedCount += 1;
-    } else if (r.aesMember) {
-      // No AES decryption exists here: the data would be written undecrypted.
+    } else if (r.aesMember && !(c.flags & 0x0001)) {
+      // An AES block on a member not marked encrypted: its data would be
+      // written undecrypted, and as vendor version 2 without any check.
       run.status.Report(MessageKind::UnknownEncryption, ArchiveName(), r.memberName);
       s.unsupportedCount += 1;
     } else {
@@ -506,8 +508,9 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
     return true;
   }
 
-  if (r.aesMember) {
-    // Marked AES only in the local header: refused like any AES member.
+  if (r.aesMember != ((entry.bits & MEMBER_AES) != 0)) {
+    // AES in one header only: either reading would decode ciphertext, or
+    // take plain data for ciphertext. Refused like a cipher this program lacks.
     run.status.Report(MessageKind::UnknownEncryption, archive, r.memberName);
     s.unsupportedCount += 1;
     return true;
@@ -532,6 +535,17 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
     if (passwordResult == PasswordResult::Wrong) {
       s.badPasswordCount += 1;
       run.status.Report(MessageKind::BadPassword);
+      return true;
+    }
+    if (passwordResult == PasswordResult::Damaged) {
+      // Too short for its salt, verifier and code: nothing of it can be trusted.
+      run.status.Report(MessageKind::CrcEncrypted, archive, r.memberName);
+      s.status = CombineStatus(s.status, ZR_ERR);
+      return true;
+    }
+    if (passwordResult == PasswordResult::NoCipher) {
+      run.status.Report(MessageKind::UnknownEncryption, archive, r.memberName);
+      s.unsupportedCount += 1;
       return true;
     }
   }

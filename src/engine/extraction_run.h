@@ -17,6 +17,7 @@
 #include "engine/exit_status.h"
 #include "engine/extract_options.h"
 #include "engine/extraction_observer.h"
+#include "formats/crypt/aes_member_cipher.h"
 #include "formats/crypt/traditional_cipher.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
@@ -33,6 +34,8 @@ enum class PasswordResult {
   Ready,     // the member's keys are ready; NextByte decrypts
   Wrong,     // the header check failed: the member is left out
   NotGiven,  // prompt cancelled or left empty: the run ends
+  Damaged,   // too short for what its cipher puts around the data
+  NoCipher,  // the system refused the cipher: the member is left out
 };
 
 // The decoder's out-of-memory result; its other non-zero results are bad data.
@@ -142,6 +145,18 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   int AskPassword(char* buffer, size_t size);
   void ReadEncryptionHeader(unsigned char (&header)[kEncryptionHeaderSize]);
   bool CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize]);
+  // Reads count member bytes as they are in the archive (not decrypted);
+  // returns how many there were before the member's end.
+  size_t ReadRawMemberBytes(unsigned char* bytes, size_t count);
+  PasswordResult CheckAesPassword(const unsigned char* salt, const unsigned char (&verifier)[kAesVerifierSize]);
+  // The member's AES authentication code against what was decrypted; reads
+  // the rest of the ciphertext and the code.
+  bool AuthenticateAesMember();
+  bool IsAesMember() const;
+  // After a member was decoded: true when it failed its checks. crc is the
+  // CRC-32 of what was written. An AES member's authentication code is
+  // checked, and its CRC too unless its vendor version (2) leaves it 0.
+  bool MemberCheckFailed(uint32_t crc);
 
   ProtectedText& password;
   uint32_t temporarySeed;
@@ -172,6 +187,9 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
 
   // The password step.
   CipherKeys memberKeys = {};       // the running keys of the member being read
+  // The keys of the AES member being read; made at the first AES member
+  // (its buffers are large, and most archives have none).
+  std::unique_ptr<AesMemberCipher> aesCipher;
   char passwordCopy[kPasswordBufferBytes] = {};
   bool passwordCopyHeld = false;    // passwordCopy holds the password tried last
   bool firstEncrypted = true;       // no encrypted member met yet in this run

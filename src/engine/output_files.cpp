@@ -238,7 +238,7 @@ bool ExtractionRun::CloseOutputFile(bool keep) {
     files.RemoveFile(temporaryPath);
     return false;
   }
-  files.SetAttributes(outputPath, r.currentEntry ? r.currentEntry->attributes & 0x7F : 0);
+  files.SetAttributes(outputPath, attributes);
   return true;
 }
 
@@ -308,10 +308,11 @@ ZipStatus ExtractionRun::ExtractMember() {
     // Cut short by a missing volume, which was reported by name.
     deleteAfter = true;
     result = ZR_ERR;
-  } else if (~runningCrc != r.local.crc && ReportShortVolumes(firstVolume)) {
+  } else if (const bool checkFailed = MemberCheckFailed(~runningCrc);
+             checkFailed && ReportShortVolumes(firstVolume)) {
     deleteAfter = true;
     result = ZR_ERR;
-  } else if (~runningCrc != r.local.crc) {
+  } else if (checkFailed) {
     // The CRC is always checked: nothing unverified is ever put in place.
     // (Less than declared with the right CRC is accepted: some writers get
     // the size wrong, and nothing more than declared is ever written.)

@@ -2,11 +2,18 @@
 7z (ZipCrypto, without), stored and deflated, with an empty member: the
 password from -p or from the password dialog, asked once for all members; a
 wrong password, a wrong password that passes the one-byte header check, a
-cancelled dialog, an empty entry and a password longer than 127 characters."""
+cancelled dialog, an empty entry and a password longer than 127 characters.
+
+AES members: 7z's (-mem=AES128/192/256), those of our own generator
+(tests/fixtures/make_aes_archives.py: vendor versions 1 and 2, the three
+strengths, Stored and Deflate) and the libarchive corpus's, with -p and from
+the dialog; a wrong password, a damaged authentication code and damaged
+ciphertext, each with its exit code and nothing wrong left in place."""
 import os
 import random
 import struct
 import subprocess
+import sys
 import zipfile
 
 import sfxtest
@@ -86,6 +93,24 @@ def encryption_headers(archive):
             check = dos_time >> 8 if flags & 8 else crc >> 24
             result[info.filename] = (data[start:start + 12], check)
     return result
+
+
+AES_MAKERS = {
+    "7z-aes128-stored": lambda pw: ["7z", "a", "-tzip", "-bd", "-bso0", "-mx0", "-mem=AES128", "-p" + pw],
+    "7z-aes192": lambda pw: ["7z", "a", "-tzip", "-bd", "-bso0", "-mem=AES192", "-p" + pw],
+    "7z-aes256": lambda pw: ["7z", "a", "-tzip", "-bd", "-bso0", "-mem=AES256", "-p" + pw],
+}
+CORPUS = os.path.join(sfxtest.ROOT, "tests", "corpus", "libarchive")
+AES_CORPUS = ["test_read_format_zip_winzip_aes128.zip", "test_read_format_zip_winzip_aes256.zip",
+              "test_read_format_zip_winzip_aes256_stored.zip"]
+
+
+def generate_aes_archives(folder, password=PASSWORD):
+    """The generator's archives in folder; returns their names (plain/ holds
+    the members' contents)."""
+    out = subprocess.run([sys.executable, os.path.join(sfxtest.ROOT, "tests", "fixtures", "make_aes_archives.py"),
+                          folder, password], check=True, stdout=subprocess.PIPE)
+    return out.stdout.decode().split()
 
 
 class EncryptedMembers(sfxtest.SfxTestCase):
@@ -214,6 +239,93 @@ class EncryptedMembers(sfxtest.SfxTestCase):
                                        "click:%d" % IDOK, "exit"])
                     self.assertEqual(r["exit"], ["0"])
                 sfxtest.assert_same_tree(self, self.payload, out)
+
+
+class AesMembers(sfxtest.SfxTestCase):
+    def setUp(self):
+        super().setUp()
+        self.payload = self.path("payload")
+        make_payload(self.payload)
+        self.generated = self.path("generated")
+        self.generated_names = generate_aes_archives(self.generated)
+
+    def exe_for(self, archive, name):
+        exe = self.path(name + ".exe")
+        sfxtest.append_to_stub(archive, exe)
+        return exe
+
+    def made_by_7z(self, maker):
+        archive = self.path(maker + ".zip")
+        subprocess.run(AES_MAKERS[maker](PASSWORD) + [archive, "."], cwd=self.payload, check=True)
+        with zipfile.ZipFile(archive) as z:
+            self.assertTrue(all(i.compress_type == 99 for i in z.infolist() if not i.is_dir()))
+        return archive
+
+    def reference_of(self, archive, password):
+        """What 7z extracts from archive: the tree to compare with."""
+        ref = self.path("ref-" + os.path.basename(archive))
+        subprocess.run(["7z", "x", "-y", "-bd", "-bso0", "-p" + password, "-o" + ref, archive], check=True)
+        return ref
+
+    def test_every_writer_with_the_switch(self):
+        archives = [(self.made_by_7z(m), PASSWORD, self.payload) for m in AES_MAKERS]
+        archives += [(os.path.join(self.generated, n), PASSWORD, os.path.join(self.generated, "plain"))
+                     for n in self.generated_names if n.startswith("ae")]
+        archives += [(os.path.join(CORPUS, n), "password", None) for n in AES_CORPUS]
+        for archive, password, expected in archives:
+            name = os.path.splitext(os.path.basename(archive))[0]
+            with self.subTest(archive=name):
+                exe = self.exe_for(archive, name)
+                out = self.path("out-" + name)
+                code, log = sfxtest.run_wine(exe, "-s1", "-p" + password, "-d" + sfxtest.windows_path(out))
+                self.assertEqual(code, 0, log)
+                sfxtest.assert_same_tree(self, expected or self.reference_of(archive, password), out)
+
+    def test_password_from_the_dialog(self):
+        # One AES archive asks once; the answer serves every member.
+        stored_corpus = os.path.join(CORPUS, AES_CORPUS[2])
+        for name, archive, password, expected in (
+                ("7z", self.made_by_7z("7z-aes256"), PASSWORD, self.payload),
+                ("ae1", os.path.join(self.generated, "ae1-aes128-stored.zip"), PASSWORD,
+                 os.path.join(self.generated, "plain")),
+                ("corpus", stored_corpus, "password", self.reference_of(stored_corpus, "password"))):
+            with self.subTest(archive=name):
+                exe = self.exe_for(archive, "dialog-" + name)
+                out = self.path("out-dialog-" + name)
+                r = sfxtest.drive(exe, ["-s1", "-d" + sfxtest.windows_path(out)],
+                                  ["wait:" + PASSWORD_CAPTION, "set:%d=%s" % (PASSWORD_EDIT, password),
+                                   "click:%d" % IDOK, "exit"])
+                self.assertEqual(r["exit"], ["0"])
+                sfxtest.assert_same_tree(self, expected, out)
+
+    def test_wrong_password_and_damage(self):
+        texts = sfxtest.string_table()
+        damaged_line = texts["IDS_CRC_FAILED_ENCRYPTED"].replace("%s", "noise.bin")
+        precious = b"the file a damaged member would replace\n"
+        cases = {
+            # The verifier refuses each of the four members: nothing is written.
+            "wrong-password": ("ae2-aes256-deflate.zip", "Segreto-43", 1, WRONG_PASSWORD_LINE, set()),
+            "bad-code": ("bad-code.zip", PASSWORD, 3, damaged_line, {"small.txt", "empty.txt", "dir/text.txt"}),
+            "bad-data": ("bad-data.zip", PASSWORD, 3, damaged_line, {"small.txt", "empty.txt", "dir/text.txt"}),
+        }
+        for case, (archive, password, exit_code, line, written) in cases.items():
+            with self.subTest(case=case):
+                exe = self.exe_for(os.path.join(self.generated, archive), case)
+                out = self.path("out-" + case)
+                os.makedirs(out)
+                with open(os.path.join(out, "noise.bin"), "wb") as f:
+                    f.write(precious)
+                log = self.path(case + ".log")
+                # -o+ replaces without asking: only the member's checks stand
+                # between it and the file already there.
+                code = sfxtest.run_unattended(exe, ["-s1", "-o+", "-p" + password, "-d" + sfxtest.windows_path(out),
+                                                    "-l" + sfxtest.windows_path(log)])
+                self.assertEqual(code, exit_code)
+                self.assertIn(line, sfxtest.read_log_lines(log))
+                with open(os.path.join(out, "noise.bin"), "rb") as f:
+                    self.assertEqual(f.read(), precious)
+                files = {e for e in sfxtest.tree(out) if not e.endswith("/")}
+                self.assertEqual(files, written | {"noise.bin"})
 
 
 if __name__ == "__main__":

@@ -94,6 +94,7 @@ bool FindUnicodePath(const unsigned char* extra, size_t length, uint32_t nameCrc
 
 bool ApplyAesExtra(const unsigned char* extra, size_t length, uint16_t& method, AesInfo& info) {
   info.aesMember = false;
+  info.strength = 0;
   if (method != 99) return false;
   WalkBlocks(extra, length, [&](uint16_t tag, const unsigned char* data, size_t size) {
     if (tag != 0x9901 || size < 7 || Get16(data + 2) != 0x4541) return false;
@@ -102,6 +103,7 @@ bool ApplyAesExtra(const unsigned char* extra, size_t length, uint16_t& method, 
     if (data[4] >= 1 && data[4] <= 3) {
       method = Get16(data + 5);
       info.aesMember = true;
+      info.strength = data[4];
     }
     return false;
   });

@@ -31,10 +31,12 @@ bool FindUnicodePath(const unsigned char* extra, size_t length, uint32_t nameCrc
 struct AesInfo {
   bool aesMember;    // a usable 0x9901 block gave the real method
   bool aesVersion1;  // vendor version 1 of the last block seen
+  int strength;      // key size of the block that gave the method: 1..3 (AES-128, -192, -256)
 };
 
 // For method 99 only: every 0x9901 block with vendor "AE" and strength 1..3
-// (at most 3) replaces method with the real one. Returns aesMember.
+// (at most 3) replaces method with the real one and sets the strength.
+// Returns aesMember.
 bool ApplyAesExtra(const unsigned char* extra, size_t length, uint16_t& method, AesInfo& info);
 
 // A 0x0017 block is present.

@@ -117,10 +117,11 @@ void ZipReader::ApplyLocalZip64(ExtraView extra) {
 
 void ZipReader::ApplyAesToMethod(ExtraView extra, unsigned short& method) {
   ZipReader& r = *this;
-  AesInfo info = {false, r.aesVersion1};
+  AesInfo info = {false, r.aesVersion1, 0};
   uint16_t m = method;
   ApplyAesExtra(extra.bytes, extra.length, m, info);
   method = m;
   r.aesMember = info.aesMember;
   r.aesVersion1 = info.aesVersion1;
+  r.aesStrength = info.strength;
 }

@@ -69,6 +69,7 @@ struct LocalHeader {
 enum MemberBits : uint32_t {
   MEMBER_ENCRYPTED = 1,        // general purpose flag bit 0
   MEMBER_DATA_DESCRIPTOR = 2,  // general purpose flag bit 3
+  MEMBER_AES = 4,              // the central header's 0x9901 block made it an AES member
 };
 
 // What the loop keeps of a selected member's central header.
@@ -183,8 +184,11 @@ class ZipReader {
   LocalHeader local = {};
   MemberEntry* currentEntry = nullptr;  // the entry the header readers fill or consult
   uint64_t memberSize = 0;              // uncompressed size of the member being read
+  // The 0x9901 block of the header read last: an AES member, its vendor
+  // version (1 keeps the CRC, 2 leaves it 0) and its key strength (1..3).
   bool aesMember = false;
   bool aesVersion1 = false;
+  int aesStrength = 0;
 
   unsigned char blockBuffer[kBlockBufferSize] = {};  // the block and its spill area
   unsigned char extraBuffer[65536] = {};             // the extra field last read
@@ -263,7 +267,7 @@ class ZipReader {
   void ApplyCentralZip64(ExtraView extra);
   // The 0x0001 block applied to the local header, the member size and memberRemaining.
   void ApplyLocalZip64(ExtraView extra);
-  // The 0x9901 block applied to a method; sets aesMember and aesVersion1.
+  // The 0x9901 block applied to a method; sets aesMember, aesVersion1 and aesStrength.
   void ApplyAesToMethod(ExtraView extra, unsigned short& method);
   // Decodes raw (a kNameChars buffer, changed in place by the OEM step) into
   // memberName. host 0 makes no UTF-8 guess; a guess that succeeds sets 0x800

@@ -87,7 +87,7 @@ TEST(EncryptedMembers, PasswordDecidesWhatComesOut) {
 
 // ---------------------------------------------------------------------------
 // Every archive of the corpus. The statuses are those of a reader of Stored,
-// Deflate and Deflate64 with the traditional cipher, which refuses other
+// Deflate and Deflate64 with the traditional cipher and AES, which refuses other
 // methods and ciphers; the files listed must come out.
 
 struct Expected {
@@ -121,9 +121,9 @@ const std::map<std::string, Expected>& CorpusTable() {
       {"test_read_format_zip_padded3.zip", {ZR_OK, {}}},
       {"test_read_format_zip_ppmd8.zipx", {ZR_UNSUPPORTED, {}}},
       {"test_read_format_zip_symlink.zip", {ZR_OK, {}}},
-      {"test_read_format_zip_winzip_aes128.zip", {ZR_UNSUPPORTED, {}}},
-      {"test_read_format_zip_winzip_aes256.zip", {ZR_UNSUPPORTED, {}}},
-      {"test_read_format_zip_winzip_aes256_stored.zip", {ZR_UNSUPPORTED, {}}},
+      {"test_read_format_zip_winzip_aes128.zip", {ZR_OK, {u"README"}, L"password"}},
+      {"test_read_format_zip_winzip_aes256.zip", {ZR_OK, {u"README"}, L"password"}},
+      {"test_read_format_zip_winzip_aes256_stored.zip", {ZR_OK, {u"README"}, L"password"}},
       {"test_read_format_zip_xz_multi.zipx", {ZR_UNSUPPORTED, {}}},
       {"test_read_format_zip_zip64a.zip", {ZR_OK, {}}},
       {"test_read_format_zip_zip64b.zip", {ZR_OK, {}}},

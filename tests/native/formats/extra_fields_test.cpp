@@ -27,10 +27,12 @@ TEST(AesExtraField, OnlyAKeySizeFromOneToThreeMakesAnAesMember) {
     SCOPED_TRACE(c.strength);
     const std::vector<unsigned char> extra = AesBlock(c.strength, 8);
     uint16_t method = 99;
-    AesInfo info{false, false};
+    AesInfo info{false, false, 0};
     EXPECT_EQ(ApplyAesExtra(extra.data(), extra.size(), method, info), c.aes);
     EXPECT_EQ(info.aesMember, c.aes);
     EXPECT_EQ(method, c.aes ? 8 : 99);
+    // The key size decides the salt's: it is kept only with the method it came with.
+    EXPECT_EQ(info.strength, c.aes ? static_cast<int>(c.strength) : 0);
   }
 }
 

@@ -1,6 +1,6 @@
 // The libarchive test corpus: every archive ends as it should for a reader of
-// Stored, Deflate and Deflate64 with the traditional cipher, which refuses
-// other methods and ciphers.
+// Stored, Deflate and Deflate64 with the traditional cipher and AES, which
+// refuses other methods and ciphers.
 #include <gtest/gtest.h>
 
 #include "platform/protected_text.h"
@@ -56,9 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{L"test_read_format_zip_padded3.zip", ZR_OK, {}, {}},
         CorpusCase{L"test_read_format_zip_ppmd8.zipx", ZR_UNSUPPORTED, {}, {}},
         CorpusCase{L"test_read_format_zip_symlink.zip", ZR_OK, {}, {}},
-        CorpusCase{L"test_read_format_zip_winzip_aes128.zip", ZR_UNSUPPORTED, {}, {}},
-        CorpusCase{L"test_read_format_zip_winzip_aes256.zip", ZR_UNSUPPORTED, {}, {}},
-        CorpusCase{L"test_read_format_zip_winzip_aes256_stored.zip", ZR_UNSUPPORTED, {}, {}},
+        CorpusCase{L"test_read_format_zip_winzip_aes128.zip", ZR_OK, {L"README"}, {}, L"password"},
+        CorpusCase{L"test_read_format_zip_winzip_aes256.zip", ZR_OK, {L"README"}, {}, L"password"},
+        CorpusCase{L"test_read_format_zip_winzip_aes256_stored.zip", ZR_OK, {L"README"}, {}, L"password"},
         CorpusCase{L"test_read_format_zip_xz_multi.zipx", ZR_UNSUPPORTED, {}, {}},
         CorpusCase{L"test_read_format_zip_zip64a.zip", ZR_OK, {}, {}},
         CorpusCase{L"test_read_format_zip_zip64b.zip", ZR_OK, {}, {}},

@@ -2,6 +2,7 @@
 // and the line the user reads in the log.
 #include <gtest/gtest.h>
 
+#include "app/sfx_state.h"
 #include "extract/extraction_harness.h"
 #include "formats/zip/zip_status.h"
 
@@ -13,6 +14,7 @@ struct DamageCase {
   Names present;
   Names absent;
   const wchar_t* logged;  // a piece of the log, or null for an empty log
+  const wchar_t* password = nullptr;  // given as the command line's -p would
 };
 
 class DamagedArchive : public ::testing::TestWithParam<DamageCase> {};
@@ -20,7 +22,9 @@ class DamagedArchive : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedArchive, ExtractsWhatIsSoundAndReports) {
   const DamageCase& c = GetParam();
   fs::path out = FreshFolder(std::wstring(L"dmg_") + c.archive);
+  if (c.password) cmdPassword.SetText(c.password);
   RunResult run = RunExtraction(Fixture(c.archive), out);
+  cmdPassword.Clear();
   EXPECT_FALSE(run.aborted);
   EXPECT_EQ(run.status, c.status);
   ExpectFiles(out, c.present, c.absent);
@@ -50,9 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A central header of which only part exists is cut short, never read
         // from whatever the buffer held before.
         DamageCase{L"hm_cut_central.zip", ZR_EOF, {}, {L"cut.txt"}, nullptr},
-        // AES-marked members would be written undecrypted: refused instead.
-        DamageCase{L"hm_aes.zip", ZR_UNSUPPORTED, {L"clear.txt"}, {L"aes1.txt", L"aes2.txt"},
-                   L"Metodo di cifratura sconoscito in aes2.txt"},
+        // Plain text marked AES: its first bytes, read as salt and verifier,
+        // refuse the password, so nothing of it is written.
+        DamageCase{L"hm_aes.zip", ZR_WARN, {L"clear.txt"}, {L"aes1.txt", L"aes2.txt"},
+                   L"La Parola chiave specificata è errata.", L"password"},
+        // AES in the local header only: refused, never decrypted or written.
         DamageCase{L"hm_aes_local.zip", ZR_UNSUPPORTED, {}, {L"sneaky.txt"},
                    L"Metodo di cifratura sconoscito in sneaky.txt"},
         DamageCase{L"hm_empty.zip", ZR_NOMATCH, {}, {}, nullptr},

@@ -1,0 +1,52 @@
+// The command line of mksfx: what each option means, the checks that need
+// no file, and the help and version texts.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mksfx/deflate_codec.h"
+
+namespace mksfx {
+
+// A command line that cannot be followed; the message names the argument.
+// Ends the tool with exit code 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Mode { Build, List, Test, Help, Version };
+
+struct Options {
+  Mode mode = Mode::Build;
+  std::string output;     // -o
+  std::string payload;    // the folder or .zip (build); the setup.exe (--list, --test)
+  std::string script;     // --script
+  std::string stub;       // --stub; empty: looked for
+  std::string language;   // --lang
+  std::string password;   // --password
+  int level = 9;          // --level; 0 with --store
+  Deflater deflater = DefaultDeflater();
+  uint64_t splitSize = 0; // --split; 0: one file
+  bool strict = false;
+  bool reproducible = false;
+  bool quiet = false;
+};
+
+// The smallest volume --split accepts: the stub's reader continues a read
+// into the next volume once, and an end record with the longest script must
+// fit.
+constexpr uint64_t kSmallestVolume = 128 * 1024;
+
+// Throws UsageError.
+Options ParseArguments(const std::vector<std::string>& arguments);
+
+// "64k", "700m", "1g", "100000": bytes. False when it is none of these.
+bool ParseSize(const std::string& text, uint64_t& bytes);
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace mksfx

@@ -1,0 +1,76 @@
+// What the tool needs from the host's file system, with UTF-8 names on both
+// hosts: listing a folder, reading a whole file, writing one through an
+// owned handle, and where the tool itself lives. One implementation per host
+// (host_files_posix.cpp, host_files_win32.cpp).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mksfx {
+
+// A failure the tool reports and ends with exit code 1.
+class ToolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using Bytes = std::vector<unsigned char>;
+
+struct HostEntry {
+  std::string name;  // UTF-8, the last component only
+  bool isFolder = false;
+  bool readOnly = false;
+  uint64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970 UTC
+};
+
+// The entries of a folder (not "." and ".."), in no particular order.
+// Links are followed. Throws ToolError naming the folder when it cannot be read.
+std::vector<HostEntry> ListFolder(const std::string& path);
+// What is at path: false when nothing is.
+bool StatPath(const std::string& path, HostEntry& entry);
+// The whole file; throws ToolError naming it.
+Bytes ReadWholeFile(const std::string& path);
+// Whether a file (not a folder) exists.
+bool FileExists(const std::string& path);
+// The folder the running tool's executable is in, or "" when unknown.
+std::string ToolFolder();
+// Whether standard error is a terminal (progress lines are shown only there).
+bool ErrorIsTerminal();
+// Local time of a moment, as the DOS fields of a ZIP header want it.
+struct LocalParts {
+  int year, month, day, hour, minute, second;
+};
+LocalParts ToLocalTime(int64_t seconds);
+
+// A file being written. The destructor of a file that was not committed
+// removes it, so a failed build leaves no half-written setup.exe.
+class OutputFile {
+ public:
+  // Creates or empties path; throws ToolError naming it.
+  explicit OutputFile(const std::string& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(const void* data, size_t count);
+  uint64_t Size() const { return written_; }
+  // Flushes and closes; the file stays.
+  void Commit();
+  const std::string& Path() const { return path_; }
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  std::string path_;
+  uint64_t written_ = 0;
+  bool committed_ = false;
+};
+
+// Removes a file when it exists (volumes of an earlier build).
+void RemoveFileIfPresent(const std::string& path);
+
+}  // namespace mksfx

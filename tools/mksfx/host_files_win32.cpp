@@ -1,0 +1,162 @@
+// The host file system on Windows: names are UTF-16 there, converted from and
+// to the tool's UTF-8 at this edge only. Long paths are not prefixed: a
+// payload is a folder an author packs, not a tree at the limits.
+#include <windows.h>
+
+#include <io.h>
+
+#include <cstdio>
+
+#include "mksfx/host_files.h"
+#include "mksfx/text_codec.h"
+
+namespace mksfx {
+namespace {
+
+// FILETIME of 1970-01-01 in 100 ns units.
+constexpr int64_t kUnixEpochFileTime = 116444736000000000LL;
+
+std::wstring Wide(const std::string& utf8) {
+  std::u16string units;
+  Utf8ToUtf16(utf8, units);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string Narrow(const wchar_t* text) { return WideToUtf8(text); }
+
+std::string Reason() {
+  wchar_t text[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
+                 512, nullptr);
+  std::string out = Narrow(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+int64_t ToUnixSeconds(const FILETIME& time) {
+  const int64_t value = (static_cast<int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return (value - kUnixEpochFileTime) / 10000000;
+}
+
+struct FindCloser {
+  void operator()(HANDLE h) const { FindClose(h); }
+};
+struct HandleCloser {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using UniqueFind = std::unique_ptr<void, FindCloser>;
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+}  // namespace
+
+struct OutputFile::Handle {
+  UniqueHandle file;
+};
+
+std::vector<HostEntry> ListFolder(const std::string& path) {
+  WIN32_FIND_DATAW data{};
+  HANDLE raw = FindFirstFileW(Wide(path + "\\*").c_str(), &data);
+  if (raw == INVALID_HANDLE_VALUE) throw ToolError("cannot read the folder " + path + ": " + Reason());
+  UniqueFind find(raw);
+  std::vector<HostEntry> entries;
+  do {
+    const std::string name = Narrow(data.cFileName);
+    if (name == "." || name == "..") continue;
+    HostEntry entry;
+    entry.name = name;
+    entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    entry.size = entry.isFolder ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    entry.modified = ToUnixSeconds(data.ftLastWriteTime);
+    entries.push_back(entry);
+  } while (FindNextFileW(raw, &data));
+  return entries;
+}
+
+bool StatPath(const std::string& path, HostEntry& entry) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  entry.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  entry.size = entry.isFolder ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  entry.modified = ToUnixSeconds(data.ftLastWriteTime);
+  return true;
+}
+
+Bytes ReadWholeFile(const std::string& path) {
+  HANDLE raw = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) throw ToolError("cannot open " + path + ": " + Reason());
+  UniqueHandle file(raw);
+  Bytes data;
+  unsigned char buffer[65536];
+  DWORD got = 0;
+  for (;;) {
+    if (!ReadFile(raw, buffer, sizeof buffer, &got, nullptr)) throw ToolError("cannot read " + path + ": " + Reason());
+    if (got == 0) break;
+    data.insert(data.end(), buffer, buffer + got);
+  }
+  return data;
+}
+
+bool FileExists(const std::string& path) {
+  HostEntry entry;
+  return StatPath(path, entry) && !entry.isFolder;
+}
+
+std::string ToolFolder() {
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "";
+  std::string out = Narrow(path);
+  const size_t slash = out.find_last_of("\\/");
+  return slash == std::string::npos ? "" : out.substr(0, slash);
+}
+
+bool ErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+LocalParts ToLocalTime(int64_t seconds) {
+  const int64_t value = seconds * 10000000 + kUnixEpochFileTime;
+  FILETIME utc{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+  FILETIME local{};
+  SYSTEMTIME parts{};
+  FileTimeToLocalFileTime(&utc, &local);
+  FileTimeToSystemTime(&local, &parts);
+  return {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute, parts.wSecond};
+}
+
+OutputFile::OutputFile(const std::string& path) : handle_(new Handle), path_(path) {
+  HANDLE raw = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+  if (raw == INVALID_HANDLE_VALUE) throw ToolError("cannot create " + path + ": " + Reason());
+  handle_->file.reset(raw);
+}
+
+OutputFile::~OutputFile() {
+  if (committed_) return;
+  handle_.reset();
+  DeleteFileW(Wide(path_).c_str());
+}
+
+void OutputFile::Write(const void* data, size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (count > 0) {
+    const DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
+    DWORD done = 0;
+    if (!WriteFile(handle_->file.get(), bytes, chunk, &done, nullptr) || done != chunk)
+      throw ToolError("cannot write " + path_ + ": " + Reason());
+    bytes += chunk;
+    count -= chunk;
+    written_ += chunk;
+  }
+}
+
+void OutputFile::Commit() {
+  HANDLE raw = handle_->file.release();
+  if (!CloseHandle(raw)) throw ToolError("cannot write " + path_ + ": " + Reason());
+  committed_ = true;
+}
+
+void RemoveFileIfPresent(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
+
+}  // namespace mksfx

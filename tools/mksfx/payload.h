@@ -1,0 +1,50 @@
+// The payload: what goes into the archive. Either a folder, walked
+// recursively with its empty folders, or an existing .zip whose members are
+// copied as they are, without being decompressed.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mksfx/host_files.h"
+#include "mksfx/zip_records.h"
+
+namespace mksfx {
+
+// One file or folder of a payload folder.
+struct PayloadItem {
+  std::string name;      // UTF-8, '/' between components; folders end with '/'
+  std::string hostPath;  // where to read it
+  bool isFolder = false;
+  bool readOnly = false;
+  uint64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970 UTC
+};
+
+// Every file and folder below root, each folder before its contents, the
+// entries of a folder in byte order of their names, so that the same tree
+// always gives the same order. Throws ToolError for a name Windows cannot
+// hold (naming it) and for a tree that cannot be read.
+std::vector<PayloadItem> WalkPayloadFolder(const std::string& root);
+
+// Why a member name cannot be used on Windows, or "" when it can.
+std::string NameProblem(const std::string& utf8Component);
+
+// One member of a .zip payload: its central record (offset and disk are the
+// source archive's) and where its local header, data and any data
+// descriptor lie in that archive.
+struct CopiedMember {
+  MemberRecord record;
+  size_t start = 0;
+  size_t end = 0;
+};
+
+// The members of a whole .zip in memory. Throws ToolError for what cannot be
+// copied safely: a damaged or split archive, ZIP64 records, overlapping
+// members.
+std::vector<CopiedMember> ReadZipPayload(const Bytes& zip, const std::string& path);
+
+// Whether path names a .zip (by its extension, any case).
+bool IsZipPath(const std::string& path);
+
+}  // namespace mksfx
