@@ -14,6 +14,7 @@ void PrepareExtractOptions(ExtractOptions& options, const wchar_t* archive, bool
   options.stampModified = 4;
   options.stampCreated = 4;
   options.stampAccessed = 4;
+  if (options.destinationShown[0] == 0) CopyBounded(options.destinationShown, L".", kPathBufferChars);
 }
 
 int IsMemberSelected(ExtractOptions& options, const wchar_t* memberName) {

@@ -7,8 +7,9 @@
 // run three such steps side by side on three consecutive pieces, each with
 // its own register, joined at the end of each round (one register alone
 // waits on its own table loads, three keep the loads flowing). The tables
-// are computed by the compiler, so there is no start-up work and no "not
-// yet built" state.
+// are checked by the compiler but built when the program starts, before any
+// code of it runs: 12 KB the executable file does not carry, for a few
+// microseconds of start-up, and still no "not yet built" state.
 #include "platform/crc32.h"
 
 #include <array>
@@ -33,8 +34,7 @@ constexpr uint32_t BaseEntry(uint32_t value) {
   return value;
 }
 
-constexpr CrcTables MakeTables() {
-  CrcTables t{};
+constexpr void FillTables(CrcTables& t) {
   for (uint32_t i = 0; i < 256; ++i) t[0][i] = BaseEntry(i);
   // Table k advances a byte that sits k positions before the end of the
   // eight-byte group: one more zero byte through the base table.
@@ -44,13 +44,16 @@ constexpr CrcTables MakeTables() {
       t[k][i] = t[0][prev & 0xFFu] ^ (prev >> 8);
     }
   }
+}
+
+constexpr CrcTables MakeTables() {
+  CrcTables t{};
+  FillTables(t);
   return t;
 }
 
-constexpr CrcTables kTables = MakeTables();
-
-static_assert(kTables[0][1] == 0x77073096u, "base table entry 1");
-static_assert(kTables[0][255] == 0x2D02EF8Du, "base table entry 255");
+static_assert(MakeTables()[0][1] == 0x77073096u, "base table entry 1");
+static_assert(MakeTables()[0][255] == 0x2D02EF8Du, "base table entry 255");
 
 inline uint64_t LoadLittle64(const unsigned char* p) {
   uint64_t w;
@@ -59,20 +62,9 @@ inline uint64_t LoadLittle64(const unsigned char* p) {
   return w;
 }
 
-constexpr uint32_t StepByte(uint32_t crc, unsigned char byte) {
-  return kTables[0][(crc ^ byte) & 0xFFu] ^ (crc >> 8);
-}
-
-// Eight bytes at once: the register is XORed into the first four, and
-// every byte goes through the table that advances it over the bytes after
-// it in the group. One 64-bit load serves the whole group.
-inline uint32_t StepEight(uint32_t crc, const unsigned char* p) {
-  const uint64_t w = LoadLittle64(p) ^ crc;
-  return kTables[7][w & 0xFFu] ^ kTables[6][(w >> 8) & 0xFFu] ^
-         kTables[5][(w >> 16) & 0xFFu] ^ kTables[4][(w >> 24) & 0xFFu] ^
-         kTables[3][(w >> 32) & 0xFFu] ^ kTables[2][(w >> 40) & 0xFFu] ^
-         kTables[1][(w >> 48) & 0xFFu] ^ kTables[0][w >> 56];
-}
+// One zero byte through the register, without the tables: what the
+// compile-time checks and the lane shift's construction use.
+constexpr uint32_t StepZeroByte(uint32_t crc) { return BaseEntry(crc & 0xFFu) ^ (crc >> 8); }
 
 // Joining registers. The update is linear: feeding bytes B to a register r
 // gives Shift(r, |B|) ^ Update(0, B), where Shift runs r through |B| zero
@@ -97,7 +89,7 @@ constexpr uint32_t Apply(const BitMatrix& m, uint32_t v) {
 
 constexpr BitMatrix ShiftOverLane() {
   BitMatrix m{};
-  for (int i = 0; i < 32; ++i) m.column[i] = StepByte(1u << i, 0);  // one zero byte
+  for (int i = 0; i < 32; ++i) m.column[i] = StepZeroByte(1u << i);
   for (size_t bytes = 1; bytes < kLaneBytes; bytes *= 2) {  // squaring doubles the bytes
     BitMatrix square{};
     for (int i = 0; i < 32; ++i) square.column[i] = Apply(m, m.column[i]);
@@ -108,16 +100,52 @@ constexpr BitMatrix ShiftOverLane() {
 
 using ShiftTables = std::array<std::array<uint32_t, 256>, 4>;
 
-constexpr ShiftTables MakeShiftTables() {
+constexpr void FillShiftTables(ShiftTables& t) {
   const BitMatrix m = ShiftOverLane();
-  ShiftTables t{};
   for (int k = 0; k < 4; ++k) {
     for (uint32_t b = 0; b < 256; ++b) t[k][b] = Apply(m, b << (8 * k));
   }
+}
+
+constexpr ShiftTables MakeShiftTables() {
+  ShiftTables t{};
+  FillShiftTables(t);
   return t;
 }
 
-constexpr ShiftTables kShiftOverLane = MakeShiftTables();
+// The tables the updates read, filled at start-up by the functions above.
+// They are filled in the constructor's body, not initialised from a
+// constant: given a constant, the compiler stores all 12 KB in the file and
+// copies them at start-up.
+struct BuiltTables {
+  CrcTables crc;
+  ShiftTables shift;
+  BuiltTables() noexcept;
+};
+
+BuiltTables::BuiltTables() noexcept {
+  FillTables(crc);
+  FillShiftTables(shift);
+}
+
+const BuiltTables builtTables;
+const CrcTables& kTables = builtTables.crc;
+const ShiftTables& kShiftOverLane = builtTables.shift;
+
+inline uint32_t StepByte(uint32_t crc, unsigned char byte) {
+  return kTables[0][(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+}
+
+// Eight bytes at once: the register is XORed into the first four, and
+// every byte goes through the table that advances it over the bytes after
+// it in the group. One 64-bit load serves the whole group.
+inline uint32_t StepEight(uint32_t crc, const unsigned char* p) {
+  const uint64_t w = LoadLittle64(p) ^ crc;
+  return kTables[7][w & 0xFFu] ^ kTables[6][(w >> 8) & 0xFFu] ^
+         kTables[5][(w >> 16) & 0xFFu] ^ kTables[4][(w >> 24) & 0xFFu] ^
+         kTables[3][(w >> 32) & 0xFFu] ^ kTables[2][(w >> 40) & 0xFFu] ^
+         kTables[1][(w >> 48) & 0xFFu] ^ kTables[0][w >> 56];
+}
 
 inline uint32_t ShiftLane(uint32_t crc) {
   return kShiftOverLane[0][crc & 0xFFu] ^ kShiftOverLane[1][(crc >> 8) & 0xFFu] ^
@@ -126,11 +154,11 @@ inline uint32_t ShiftLane(uint32_t crc) {
 
 // The same shift the slow way, checked against the tables at compile time.
 constexpr uint32_t ShiftByBytes(uint32_t crc, size_t bytes) {
-  while (bytes-- != 0) crc = StepByte(crc, 0);
+  while (bytes-- != 0) crc = StepZeroByte(crc);
   return crc;
 }
-static_assert(kShiftOverLane[0][1] == ShiftByBytes(1, kLaneBytes), "lane shift, bit 0");
-static_assert(kShiftOverLane[3][0x80] == ShiftByBytes(0x80000000u, kLaneBytes), "lane shift, bit 31");
+static_assert(MakeShiftTables()[0][1] == ShiftByBytes(1, kLaneBytes), "lane shift, bit 0");
+static_assert(MakeShiftTables()[3][0x80] == ShiftByBytes(0x80000000u, kLaneBytes), "lane shift, bit 31");
 
 #if defined(__x86_64__)
 // Carry-less multiplication, where the processor has it (nearly every
