@@ -1,6 +1,7 @@
 """setup.exe made by mksfx.exe (the Windows build, run under Wine) from a
-folder and a script installs the folder with -s1 -d<folder>; mksfx --list
-shows the script; mksfx --test passes the archive and names the member that
+folder and a script installs the folder with -s1 -d<folder>, and with
+-p<password> when mksfx encrypted it with --aes; mksfx --list shows the
+script; mksfx --test passes the archive and names the member that
 was damaged in a copy of it."""
 import os
 import shutil
@@ -48,6 +49,17 @@ class Mksfx(sfxtest.SfxTestCase):
         self.assertEqual(code, 0, listing)
         self.assertIn("  Title=Ostrel mksfx test", listing)
         self.assertIn("docs/empty/", listing)
+
+    def test_aes_setup_installs_with_its_password(self):
+        exe = self.path("aes.exe")
+        code, out = mksfx("--password", "Pa55-word", "--aes", "-o", sfxtest.windows_path(exe),
+                          sfxtest.windows_path(self.payload))
+        self.assertEqual(code, 0, out)
+        self.assertNotIn("weak", out)
+        out_dir = self.path("aes-out")
+        code, log = sfxtest.run_wine(exe, "-s1", "-pPa55-word", "-d" + sfxtest.windows_path(out_dir))
+        self.assertEqual(code, 0, log)
+        sfxtest.assert_same_tree(self, self.payload, out_dir)
 
     def test_finds_the_damaged_member(self):
         code, out = mksfx("--test", sfxtest.windows_path(self.exe))

@@ -121,6 +121,9 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
       if (o.password.size() > 127) throw UsageError("--password: longer than the 127 characters the stub reads");
       if (!IsPrintableAscii(o.password))
         throw UsageError("--password: use printable ASCII only, which every code page reads alike");
+    } else if (option == "--aes") {
+      noValue();
+      o.aes = true;
     } else if (option == "--split") {
       const std::string text = value();
       if (!ParseSize(text, o.splitSize)) throw UsageError("--split: '" + text + "' is not a size (such as 650m)");
@@ -157,15 +160,17 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
     }
   }
 
+  if (o.aes && o.password.empty()) throw UsageError("--aes: encrypts with the password, but --password is missing");
   if (storeGiven && levelGiven && o.level != 0) throw UsageError("--store: cannot be combined with --level");
   if (operands.size() > 1) throw UsageError("unexpected argument '" + operands[1] + "': give one PAYLOAD");
   if (o.mode == Mode::List || o.mode == Mode::Test) {
     if (operands.empty()) throw UsageError(inspectOption + ": the setup.exe to read is missing");
     if (!o.output.empty()) throw UsageError("-o: cannot be combined with " + inspectOption);
-    for (const char* buildOnly : {"--script", "--lang", "--split", "--stub"}) {
+    for (const char* buildOnly : {"--script", "--lang", "--split", "--stub", "--aes"}) {
       const std::string name = buildOnly;
       const bool given = (name == "--script" && !o.script.empty()) || (name == "--lang" && !o.language.empty()) ||
-                         (name == "--split" && o.splitSize != 0) || (name == "--stub" && !o.stub.empty());
+                         (name == "--split" && o.splitSize != 0) || (name == "--stub" && !o.stub.empty()) ||
+                         (name == "--aes" && o.aes);
       if (given) throw UsageError(name + ": only for building, not with " + inspectOption);
     }
     o.payload = operands[0];
@@ -196,6 +201,8 @@ Options:
   --level N           compression level, 0 (store) to 9 (smallest; default)
   --deflater NAME     zlib or libdeflate (where this build has it)
   --password TEXT     encrypt with the traditional ZIP cipher (weak)
+  --aes               with --password: encrypt with AES-256 instead (strong;
+                      the stub and current ZIP tools read it)
   --split SIZE        volumes of SIZE bytes (k, m, g: 1024-based), written as
                       setup.z01, setup.z02, ... beside setup.exe
   --lang CODE         show the stub's texts in one language (the message

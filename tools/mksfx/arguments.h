@@ -27,6 +27,7 @@ struct Options {
   std::string stub;       // --stub; empty: looked for
   std::string language;   // --lang
   std::string password;   // --password
+  bool aes = false;       // --aes: AES-256 members with the password
   int level = 9;          // --level; 0 with --store
   Deflater deflater = DefaultDeflater();
   uint64_t splitSize = 0; // --split; 0: one file

@@ -68,9 +68,9 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
       return 1;
     }
   }
-  if (!o.password.empty())
+  if (!o.password.empty() && !o.aes)
     err << "mksfx: warning: --password uses the traditional ZIP cipher, which is weak: it keeps casual readers "
-           "out, not a determined attacker\n";
+           "out, not a determined attacker (--aes encrypts with AES-256)\n";
   if (fromZip && (o.level != 9 || o.reproducible))
     err << "mksfx: warning: the members of a .zip payload are copied as they are: --store, --level and "
            "--reproducible do not change them\n";
@@ -89,6 +89,7 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
   writerOptions.level = o.level;
   writerOptions.deflater = o.deflater;
   writerOptions.password = o.password;
+  writerOptions.aes = o.aes;
   writerOptions.reproducible = o.reproducible;
   if (o.reproducible) writerOptions.fixedTime = FixedTime(err);
   ZipWriter writer(*sink, writerOptions);

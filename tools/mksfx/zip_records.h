@@ -18,6 +18,8 @@ constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
+// The real method is in the member's 0x9901 block (mksfx/aes_encryption.h).
+constexpr uint16_t kMethodAes = 99;
 
 constexpr uint32_t kDosReadOnly = 0x01;
 constexpr uint32_t kDosFolder = 0x10;

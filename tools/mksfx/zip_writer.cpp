@@ -44,7 +44,7 @@ DosStamp UtcDosStamp(int64_t seconds) {
 }
 
 ZipWriter::ZipWriter(ArchiveSink& sink, const WriterOptions& options)
-    : sink_(sink), options_(options), random_(options.reproducible) {}
+    : sink_(sink), options_(options), random_(options.reproducible), salts_(options.reproducible) {}
 
 void ZipWriter::CheckRoom(const std::string& name, uint64_t size) const {
   if (size > kLargest32 || sink_.Where().offset > kLargest32)
@@ -80,7 +80,17 @@ void ZipWriter::AddItem(const PayloadItem& item, const Bytes& content) {
   }
   const Bytes& plainData = m.method == kMethodDeflated ? data : content;
   Bytes encrypted;
-  if (!options_.password.empty() && !item.isFolder) {
+  if (!options_.password.empty() && !item.isFolder && options_.aes) {
+    unsigned char salt[kAesSalt256];
+    salts_.Make(options_.password, m.name, plainData, salt);
+    encrypted = EncryptAesMember(plainData, options_.password, salt);
+    const Bytes block = AesExtraBlock(m.method);
+    m.extra.insert(m.extra.end(), block.begin(), block.end());
+    m.method = kMethodAes;
+    m.crc = 0;
+    m.flags |= kFlagEncrypted;
+    m.versionNeeded = 51;
+  } else if (!options_.password.empty() && !item.isFolder) {
     encrypted = EncryptMember(plainData, options_.password, m.crc, random_);
     m.flags |= kFlagEncrypted;
     m.versionNeeded = 20;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mksfx/aes_encryption.h"
 #include "mksfx/archive_sink.h"
 #include "mksfx/deflate_codec.h"
 #include "mksfx/member_encryption.h"
@@ -18,8 +19,9 @@ struct WriterOptions {
   int level = 9;  // 0 stores every member
   Deflater deflater = DefaultDeflater();
   std::string password;  // empty: no encryption
+  bool aes = false;      // with a password: AES-256 members instead of the traditional cipher
   // Fixed times (fixedTime for every member, DOS fields in UTC) and fixed
-  // encryption headers, so that one input always gives the same bytes.
+  // encryption headers and salts, so that one input always gives the same bytes.
   bool reproducible = false;
   int64_t fixedTime = 315532800;  // 1980-01-01 00:00:00 UTC, the first DOS moment
 };
@@ -46,6 +48,7 @@ class ZipWriter {
   ArchiveSink& sink_;
   WriterOptions options_;
   HeaderRandom random_;
+  SaltSource salts_;
   std::vector<MemberRecord> members_;
   uint64_t plainBytes_ = 0;
   uint64_t storedBytes_ = 0;

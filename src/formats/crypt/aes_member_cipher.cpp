@@ -14,8 +14,9 @@ size_t AesOverhead(int strength) {
   return strength >= 1 && strength <= 3 ? AesSaltSize(strength) + kAesVerifierSize + kAesAuthCodeSize : 0;
 }
 
-AesKeyResult AesMemberCipher::Start(int strength, const unsigned char* password, size_t passwordLength,
-                                    const unsigned char* salt, const unsigned char (&verifier)[kAesVerifierSize]) {
+template <typename Keep>
+AesKeyResult AesMemberCipher::DeriveKeys(int strength, const unsigned char* password, size_t passwordLength,
+                                         const unsigned char* salt, Keep keep) {
   Clear();
   const size_t keySize = AesKeySize(strength);
   if (keySize == 0) return AesKeyResult::Unavailable;
@@ -25,7 +26,8 @@ AesKeyResult AesMemberCipher::Start(int strength, const unsigned char* password,
   AesKeyResult result = AesKeyResult::Unavailable;
   if (DerivePbkdf2Sha1(password, passwordLength, salt, AesSaltSize(strength), kAesKeyRounds, derived,
                        derivedSize)) {
-    if (derived[2 * keySize] != verifier[0] || derived[2 * keySize + 1] != verifier[1]) {
+    const unsigned char* verifier = derived + 2 * keySize;
+    if (!keep(verifier)) {
       result = AesKeyResult::WrongPassword;
     } else {
       aes_ = CreateAesEcbEncryptor(derived, keySize);
@@ -36,6 +38,22 @@ AesKeyResult AesMemberCipher::Start(int strength, const unsigned char* password,
   WipeBuffer(derived, sizeof(derived));
   if (result != AesKeyResult::Ready) Clear();
   return result;
+}
+
+AesKeyResult AesMemberCipher::Start(int strength, const unsigned char* password, size_t passwordLength,
+                                    const unsigned char* salt, const unsigned char (&verifier)[kAesVerifierSize]) {
+  return DeriveKeys(strength, password, passwordLength, salt, [&](const unsigned char* derived) {
+    return derived[0] == verifier[0] && derived[1] == verifier[1];
+  });
+}
+
+bool AesMemberCipher::StartEncrypting(int strength, const unsigned char* password, size_t passwordLength,
+                                      const unsigned char* salt, unsigned char (&verifier)[kAesVerifierSize]) {
+  return DeriveKeys(strength, password, passwordLength, salt, [&](const unsigned char* derived) {
+           verifier[0] = derived[0];
+           verifier[1] = derived[1];
+           return true;
+         }) == AesKeyResult::Ready;
 }
 
 // The next kAesBatchBytes of keystream: counter blocks, each the counter as
@@ -74,13 +92,7 @@ void AesMemberCipher::FeedHmac(const unsigned char* bytes, size_t count) {
   }
 }
 
-void AesMemberCipher::Decrypt(unsigned char* bytes, size_t count) {
-  // Defensive: the run only decrypts after a Start that returned Ready.
-  if (!aes_ || !hmac_) {
-    failed_ = true;
-    return;
-  }
-  FeedHmac(bytes, count);
+void AesMemberCipher::XorKeystream(unsigned char* bytes, size_t count) {
   while (count > 0) {
     if (keystreamUsed_ == kAesBatchBytes && !RefillKeystream()) failed_ = true;
     size_t step = kAesBatchBytes - keystreamUsed_;
@@ -103,16 +115,48 @@ void AesMemberCipher::Decrypt(unsigned char* bytes, size_t count) {
   }
 }
 
+void AesMemberCipher::Decrypt(unsigned char* bytes, size_t count) {
+  // Defensive: the run only decrypts after a Start that returned Ready.
+  if (!aes_ || !hmac_) {
+    failed_ = true;
+    return;
+  }
+  FeedHmac(bytes, count);
+  XorKeystream(bytes, count);
+}
+
+void AesMemberCipher::Encrypt(unsigned char* bytes, size_t count) {
+  if (!aes_ || !hmac_) {
+    failed_ = true;
+    return;
+  }
+  XorKeystream(bytes, count);
+  FeedHmac(bytes, count);
+}
+
+bool AesMemberCipher::FinishHmac(unsigned char (&digest)[kSha1DigestSize]) {
+  return !failed_ && (pendingBytes_ == 0 || hmac_->Update(pending_, pendingBytes_)) && hmac_->Finish(digest);
+}
+
 bool AesMemberCipher::Authenticate(const unsigned char (&code)[kAesAuthCodeSize]) {
   if (!aes_ || !hmac_) return false;
   unsigned char digest[kSha1DigestSize] = {};
-  bool good = !failed_ && (pendingBytes_ == 0 || hmac_->Update(pending_, pendingBytes_)) && hmac_->Finish(digest);
+  bool good = FinishHmac(digest);
   // Every byte is compared, so the time taken says nothing about where the
   // codes differ.
   unsigned char difference = 0;
   for (size_t i = 0; i < kAesAuthCodeSize; ++i) difference |= static_cast<unsigned char>(digest[i] ^ code[i]);
   Clear();
   return good && difference == 0;
+}
+
+bool AesMemberCipher::FinishCode(unsigned char (&code)[kAesAuthCodeSize]) {
+  if (!aes_ || !hmac_) return false;
+  unsigned char digest[kSha1DigestSize] = {};
+  const bool good = FinishHmac(digest);
+  std::memcpy(code, digest, kAesAuthCodeSize);
+  Clear();
+  return good;
 }
 
 void AesMemberCipher::Clear() {

@@ -7,6 +7,9 @@
 //
 // The verifier catches a wrong password only 65535 times in 65536; the
 // authentication code catches the rest, and any damage to the ciphertext.
+// The same arrangement also writes members (mksfx): the keystream is the
+// same both ways, only the HMAC is taken over the output instead of the
+// input.
 // The cryptography itself is the system's (platform/crypto_primitives.h);
 // this file only arranges it, and batches it: the keystream and the HMAC are
 // fed kAesBatchBytes at a time whatever size the input's blocks have, since
@@ -50,16 +53,35 @@ class AesMemberCipher {
   // this returns; the keys live on only inside the system's key objects.
   AesKeyResult Start(int strength, const unsigned char* password, size_t passwordLength,
                      const unsigned char* salt, const unsigned char (&verifier)[kAesVerifierSize]);
+  // The writing side of Start: derives the keys the same way and hands out
+  // the verifier to store. False when the system refused a primitive or the
+  // strength is unknown; Encrypt may be called after true.
+  bool StartEncrypting(int strength, const unsigned char* password, size_t passwordLength,
+                       const unsigned char* salt, unsigned char (&verifier)[kAesVerifierSize]);
   // Authenticates count bytes of ciphertext, then decrypts them in place.
   // The bytes of a member must be passed in order, each exactly once.
   void Decrypt(unsigned char* bytes, size_t count);
   // True when code is the authentication code of every byte passed to
   // Decrypt and the system refused nothing on the way. Ends the member.
   bool Authenticate(const unsigned char (&code)[kAesAuthCodeSize]);
+  // Encrypts count bytes in place, then authenticates the ciphertext. The
+  // bytes of a member must be passed in order, each exactly once.
+  void Encrypt(unsigned char* bytes, size_t count);
+  // The authentication code of every byte Encrypt produced; false when the
+  // system refused anything on the way. Ends the member.
+  bool FinishCode(unsigned char (&code)[kAesAuthCodeSize]);
   // Releases the keys and wipes the keystream; Start begins again.
   void Clear();
 
  private:
+  // The AES key, the HMAC key and the verifier of password and salt; the
+  // keys go into the system's objects only when keep returns true for the
+  // verifier.
+  template <typename Keep>
+  AesKeyResult DeriveKeys(int strength, const unsigned char* password, size_t passwordLength,
+                          const unsigned char* salt, Keep keep);
+  void XorKeystream(unsigned char* bytes, size_t count);
+  bool FinishHmac(unsigned char (&digest)[kSha1DigestSize]);
   bool RefillKeystream();
   void FeedHmac(const unsigned char* bytes, size_t count);
 

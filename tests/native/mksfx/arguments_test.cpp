@@ -49,6 +49,9 @@ TEST(Arguments, RefusalsNameTheArgument) {
       {{"--list", "--test", "s.exe"}, "--test: cannot be combined with --list"},
       {{"--test", "-o", "x.exe", "s.exe"}, "-o: cannot be combined with --test"},
       {{"--list", "--script", "s.txt", "s.exe"}, "--script: only for building"},
+      {{"--aes", "-o", "x.exe", "p"}, "--aes: encrypts with the password, but --password is missing"},
+      {{"--aes=yes", "--password", "pw", "-o", "x.exe", "p"}, "--aes: takes no value"},
+      {{"--test", "--aes", "--password", "pw", "s.exe"}, "--aes: only for building"},
   };
   for (const auto& c : cases) {
     const std::string refusal = Refusal(c.arguments);
@@ -70,6 +73,8 @@ TEST(Arguments, GoodLinesGiveTheirOptions) {
   EXPECT_EQ(o.payload, "-dir");  // after "--" a leading '-' is a name
   EXPECT_EQ(ParseArguments({"--store", "-o", "x", "p"}).level, 0);
   EXPECT_TRUE(ParseArguments({"--test", "--password", "pw", "s.exe"}).mode == mksfx::Mode::Test);
+  EXPECT_FALSE(o.aes);
+  EXPECT_TRUE(ParseArguments({"--aes", "--password", "pw", "-o", "x", "p"}).aes);
   EXPECT_TRUE(ParseArguments({"-o", "x", "--help"}).mode == mksfx::Mode::Help);
 }
 
@@ -87,6 +92,9 @@ TEST(Arguments, ProgramExitCodes) {
   const auto bad = run("--level 42 -o x.exe folder");
   EXPECT_EQ(bad.first, 2);
   EXPECT_NE(bad.second.find("--level"), std::string::npos) << bad.second;
+  const auto aesAlone = run("--aes -o x.exe folder");
+  EXPECT_EQ(aesAlone.first, 2);
+  EXPECT_NE(aesAlone.second.find("--aes"), std::string::npos) << aesAlone.second;
   const auto missing = run("-o " + scratch.Path("x.exe") + " " + scratch.Path("no-such-folder"));
   EXPECT_EQ(missing.first, 1);
   EXPECT_NE(missing.second.find("no-such-folder"), std::string::npos) << missing.second;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
 #include "mksfx/payload.h"
+#include "mksfx/zip_records.h"
 #include "mksfx_support.h"
 
 namespace {
@@ -232,6 +234,137 @@ TEST(BuildRoundTrip, PasswordEncryptsWithTheTraditionalCipher) {
   const auto bad = mksfx_test::Test(o.output, "guess");
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("wrong password"), std::string::npos) << bad.err;
+}
+
+// The real method an AES member's 0x9901 block names, or -1 when extra has
+// no such block with version 2, vendor "AE" and strength 3.
+int AesRealMethod(const Bytes& extra) {
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const unsigned tag = mksfx::GetU16(&extra[at]);
+    const size_t size = mksfx::GetU16(&extra[at + 2]);
+    if (tag == 0x9901 && size == 7 && at + 11 <= extra.size() && mksfx::GetU16(&extra[at + 4]) == 2 &&
+        mksfx::GetU16(&extra[at + 6]) == 0x4541 && extra[at + 8] == 3)
+      return mksfx::GetU16(&extra[at + 9]);
+    at += 4 + size;
+  }
+  return -1;
+}
+
+TEST(BuildRoundTrip, AesMembersReadBackWithTheirPasswordOnly) {
+  if (!HaveTool("7z")) GTEST_SKIP() << "7z is not installed";
+  ScratchFolder s;
+  MakePayload(s);
+  // Past one 64 KiB batch of keystream and HMAC input, and not a whole
+  // number of AES blocks; noise does not deflate, so it stays Stored.
+  s.File("payload/large.bin", Noise(150001, 4));
+  const struct {
+    int level;
+    const char* name;
+    int realMethod;
+  } cases[] = {
+      {0, "readme.txt", mksfx::kMethodStored},   {0, "large.bin", mksfx::kMethodStored},
+      {0, "sub/zero.txt", mksfx::kMethodStored}, {9, "readme.txt", mksfx::kMethodDeflated},
+      {9, "large.bin", mksfx::kMethodStored},    {9, "sub/zero.txt", mksfx::kMethodStored},
+  };
+  for (int level : {0, 9}) {
+    SCOPED_TRACE(level);
+    Options o = BuildOptions(s, "setup" + std::to_string(level) + ".exe");
+    o.level = level;
+    o.password = "s3cret";
+    o.aes = true;
+    const auto built = Build(o, s);
+    ASSERT_EQ(built.code, 0) << built.err;
+    EXPECT_EQ(built.err.find("weak"), std::string::npos) << built.err;
+
+    const Bytes exe = mksfx_test::ReadBytes(o.output);
+    EXPECT_EQ(std::string(exe.begin(), exe.end()).find("alpha beta"), std::string::npos);
+    for (const mksfx::CopiedMember& m : mksfx::ReadZipPayload(exe, "setup.exe")) {
+      const mksfx::MemberRecord& r = m.record;
+      if (r.name.back() == '/') {
+        EXPECT_EQ(r.flags & mksfx::kFlagEncrypted, 0) << r.name;
+        continue;
+      }
+      const unsigned char* local = &exe[m.start];
+      const size_t nameLength = mksfx::GetU16(local + 26);
+      const Bytes localExtra(local + 30 + nameLength, local + 30 + nameLength + mksfx::GetU16(local + 28));
+      EXPECT_EQ(r.method, mksfx::kMethodAes) << r.name;
+      EXPECT_EQ(mksfx::GetU16(local + 8), mksfx::kMethodAes) << r.name;
+      EXPECT_NE(r.flags & mksfx::kFlagEncrypted, 0) << r.name;
+      EXPECT_EQ(r.crc, 0u) << r.name;
+      EXPECT_EQ(mksfx::GetU32(local + 14), 0u) << r.name;
+      EXPECT_EQ(AesRealMethod(localExtra), AesRealMethod(r.centralExtra)) << r.name;
+      for (const auto& c : cases) {
+        if (c.level != level || r.name != c.name) continue;
+        EXPECT_EQ(AesRealMethod(r.centralExtra), c.realMethod) << r.name;
+        // Salt, verifier and authentication code around the packed bytes.
+        if (c.realMethod == mksfx::kMethodStored) EXPECT_EQ(r.compressedSize, r.uncompressedSize + 28) << r.name;
+      }
+    }
+
+    Extracted right(o.output, u"s3cret");
+    EXPECT_EQ(right.outcome.exitCode, EXIT_OK);
+    EXPECT_EQ(right.Content("readme.txt"), Text(20000, 1));
+    EXPECT_EQ(right.Content("large.bin"), Noise(150001, 4));
+    EXPECT_EQ(right.Content("sub/zero.txt"), "");
+    EXPECT_EQ(right.Content(kUnicodeName), "unicode");
+    Extracted wrong(o.output, u"guess");
+    EXPECT_EQ(wrong.Content("readme.txt"), "<missing>");
+    EXPECT_GT(wrong.observer.Count(MessageKind::BadPassword), 0u);
+
+    EXPECT_EQ(mksfx_test::Test(o.output, "s3cret").code, 0);
+    EXPECT_EQ(mksfx_test::Test(o.output, "guess").code, 1);
+    // An independent reader checks keystream, key derivation and code.
+    EXPECT_EQ(Shell("7z t -ps3cret '" + o.output + "'"), 0);
+    EXPECT_NE(Shell("7z t -pguess '" + o.output + "'"), 0);
+  }
+}
+
+TEST(BuildRoundTrip, AesSaltsAreFixedOnlyWhenReproducible) {
+  ScratchFolder s;
+  MakePayload(s);
+  s.File("payload/twin.txt", Text(20000, 1));  // the same bytes as readme.txt
+  auto salts = [&](const std::string& exe) {
+    std::vector<Bytes> out;
+    const Bytes bytes = mksfx_test::ReadBytes(s.Path(exe));
+    for (const mksfx::CopiedMember& m : mksfx::ReadZipPayload(bytes, exe)) {
+      if (m.record.name.back() == '/') continue;
+      const size_t data = m.start + 30 + mksfx::GetU16(&bytes[m.start + 26]) + mksfx::GetU16(&bytes[m.start + 28]);
+      out.emplace_back(bytes.begin() + static_cast<long>(data), bytes.begin() + static_cast<long>(data) + 16);
+    }
+    return out;
+  };
+  Options o = BuildOptions(s, "one.exe");
+  o.password = "same";
+  o.aes = true;
+  o.reproducible = true;
+  for (const char* name : {"one.exe", "two.exe"}) {
+    o.output = s.Path(name);
+    ASSERT_EQ(Build(o, s).code, 0);
+  }
+  EXPECT_EQ(mksfx_test::ReadBytes(s.Path("one.exe")), mksfx_test::ReadBytes(s.Path("two.exe")));
+  // No two members share a salt, not even two with the same bytes.
+  std::vector<Bytes> fixed = salts("one.exe");
+  std::sort(fixed.begin(), fixed.end());
+  EXPECT_EQ(std::adjacent_find(fixed.begin(), fixed.end()), fixed.end());
+  // Another password, other salts.
+  o.password = "other";
+  o.output = s.Path("other.exe");
+  ASSERT_EQ(Build(o, s).code, 0);
+  EXPECT_NE(salts("one.exe"), salts("other.exe"));
+
+  o.password = "same";
+  o.reproducible = false;
+  for (const char* name : {"three.exe", "four.exe"}) {
+    o.output = s.Path(name);
+    ASSERT_EQ(Build(o, s).code, 0);
+  }
+  const std::vector<Bytes> three = salts("three.exe");
+  const std::vector<Bytes> four = salts("four.exe");
+  ASSERT_EQ(three.size(), four.size());
+  for (size_t i = 0; i < three.size(); ++i) EXPECT_NE(three[i], four[i]) << i;
+  Extracted x(s.Path("four.exe"), u"same");
+  EXPECT_EQ(x.outcome.exitCode, EXIT_OK);
+  EXPECT_EQ(x.Content("twin.txt"), Text(20000, 1));
 }
 
 TEST(BuildRoundTrip, TestNamesTheDamagedMember) {
