@@ -33,8 +33,10 @@ file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/*.r
 add_library(sfx_resources OBJECT ${RESOURCE_FILES})
 add_dependencies(sfx_resources art)
 target_include_directories(sfx_resources PRIVATE ${ART_DIR} ${CMAKE_SOURCE_DIR}/src/resources)
+# The texts of each language are included by sfx.rc (windres reports no dependencies).
+file(GLOB LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/languages/*.rc)
 set_source_files_properties(${RESOURCE_FILES} PROPERTIES
-  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.bmp;${CMAKE_SOURCE_DIR}/src/resources/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h")
+  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.bmp;${CMAKE_SOURCE_DIR}/src/resources/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h;${LANGUAGE_FILES}")
 # windres reads the .rc as UTF-8 (#pragma code_page(65001) inside it).
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 

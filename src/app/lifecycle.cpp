@@ -27,6 +27,7 @@
 #include "ui/dialogs/password_dialog.h"
 #include "ui/log_file.h"
 #include "ui/message_table.h"
+#include "ui/localized_resources.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ int RunProgram() {
     uiState.startPane = &startPane;
     uiState.licencePane = &licencePane;
 
-    DialogBoxParamW(uiState.moduleHandle, L"STARTDLG", nullptr, StartDialogProc, 0);
+    LocalizedDialogBox(L"STARTDLG", nullptr, StartDialogProc, 0);
 
     uiState.startPane = nullptr;
     uiState.licencePane = nullptr;

@@ -34,6 +34,7 @@
 #include "app/sfx_state.h"
 #include "app/temporary_seed.h"
 #include "ui/message_table.h"
+#include "ui/localized_resources.h"
 #include "ui/reporting.h"
 #include "platform/win32_file_system.h"
 #include "ui/dialog_observer.h"
@@ -105,7 +106,7 @@ bool OnInitDialog(HWND window) {
     if (sfx.silentMode != 1) {
       SetForegroundWindow(window);
       if (!sfx.elevatedInstance &&
-          DialogBoxParamW(uiState.moduleHandle, L"LICENSEDLG", nullptr, LicenceDialogProc, 0) == 0) {
+          LocalizedDialogBox(L"LICENSEDLG", nullptr, LicenceDialogProc, 0) == 0) {
         uiState.stopRequested = true;
         EndDialog(window, 1);
         return false;

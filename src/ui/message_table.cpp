@@ -2,7 +2,8 @@
 // once at start-up; Translate replaces a text by its entry in the block, the
 // key being the CRC-32 of a type letter, an optional context and the text (all
 // in code page 1252, whatever the user's ANSI code page, so that one block
-// serves every system); LoadText fetches a string-table text and translates it.
+// serves every system); LoadText fetches a string-table text in the user's
+// language and translates it.
 #include "ui/message_table.h"
 
 #include <windows.h>
@@ -17,6 +18,8 @@
 #include "platform/disk_file.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "ui/localized_resources.h"
+#include "ui/ui_language.h"
 #include "ui/ui_state.h"
 #include "formats/texts/message_block.h"
 
@@ -136,15 +139,11 @@ void LoadMessageBlock(const wchar_t* path) {
   messageTable.rtlLayout = HasRtlDialog() || std::wcscmp(direction, L"RTL") == 0;
 }
 
-void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, const wchar_t* context) {
-  if (outSize == 0) return;
-  auto copyThrough = [&] {
-    if (out != text) CopyBounded(out, text, outSize);
-  };
-  if (messageTable.blockText == nullptr) {
-    copyThrough();
-    return;
-  }
+namespace {
+
+// The block's replacement of keyText into out; false when it has none (or one
+// that would read other arguments).
+bool FindTranslation(const wchar_t* keyText, int type, const wchar_t* context, wchar_t* out, size_t outSize) {
   static constexpr uint8_t kTypeLetters[] = {'s', '$', '@'};
   uint8_t typeByte = type >= 0 && type <= 2 ? kTypeLetters[type] : 0;
   uint32_t crc = UpdateCrc32(0xFFFFFFFFu, &typeByte, 1);
@@ -153,7 +152,7 @@ void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, cons
     ToKeyBytes(context, ansi, kAnsiTextBytes);
     crc = UpdateCrc32(crc, ansi, std::strlen(ansi));
   }
-  ToKeyBytes(text, ansi, kAnsiTextBytes);
+  ToKeyBytes(keyText, ansi, kAnsiTextBytes);
   crc = UpdateCrc32(crc, ansi, std::strlen(ansi));
   wchar_t key[9];
   FormatText(key, 9, L"%08x", ~crc);
@@ -163,19 +162,46 @@ void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, cons
   // A translation whose conversions differ would read arguments the program
   // never passes: the original is kept for that text.
   if (found && FindBlockEntry(messageTable.blockText, messageTable.blockLength, key, found.get(), outSize) &&
-      SameConversions(text, found.get())) {
+      SameConversions(keyText, found.get())) {
     CopyBounded(out, found.get(), outSize);
-  } else {
-    copyThrough();
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, const wchar_t* context) {
+  if (outSize == 0) return;
+  if (messageTable.blockText != nullptr) {
+    // A dialog shown in another language is translated through its Italian
+    // text, on which the block's keys are computed.
+    wchar_t original[kTextChars];
+    const wchar_t* keyText = text;
+    if (type == TEXT_DIALOG && context != nullptr && OriginalDialogText(context, text, original, kTextChars)) {
+      keyText = original;
+    }
+    if (FindTranslation(keyText, type, context, out, outSize)) return;
+  }
+  if (out != text) CopyBounded(out, text, outSize);
 }
 
 const wchar_t* LoadText(unsigned number) {
   lastTextBuffer = (lastTextBuffer + 1) % 8;
   wchar_t* buffer = textBuffers[lastTextBuffer];
-  buffer[0] = 0;
-  if (LoadStringW(uiState.moduleHandle, number, buffer, kTextChars) <= 0) buffer[0] = 0;
-  Translate(buffer, buffer, kTextChars, TEXT_STRING, nullptr);
+  const LANGID language = UiLanguage();
+  LoadStringIn(uiState.moduleHandle, number, language, buffer, kTextChars);
+  if (messageTable.blockText != nullptr) {
+    // The block's keys are computed on the Italian text whatever language
+    // the program shows, so that one block serves every system.
+    wchar_t original[kTextChars];
+    const wchar_t* keyText = buffer;
+    if (language != kOriginalTextLanguage) {
+      LoadStringIn(uiState.moduleHandle, number, kOriginalTextLanguage, original, kTextChars);
+      keyText = original;
+    }
+    FindTranslation(keyText, TEXT_STRING, nullptr, buffer, kTextChars);
+  }
   return buffer;
 }
 

@@ -18,9 +18,12 @@ extern MessageTable messageTable;
 void LoadMessageBlock(const wchar_t* path);
 // Frees the block (process end; tests).
 void FreeMessageBlock();
-// Writes the replacement of text into out (or a copy); text and out may be the same.
+// Writes the replacement of text into out (or a copy); text and out may be the
+// same. A dialog text (context: the dialog's name) of another language is
+// looked up through the Italian text at its place in the dialog.
 void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, const wchar_t* context);
-// The text of a string-table number, translated; valid for eight further calls.
+// The text of a string-table number in the user's language (UiLanguage), or
+// the block's translation of its Italian text; valid for eight further calls.
 const wchar_t* LoadText(unsigned number);
 // The flags every message box adds to its own: right-to-left reading and
 // right alignment when the block lays the program out right to left, else 0.

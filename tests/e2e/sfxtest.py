@@ -133,11 +133,13 @@ def run_unattended(exe, args, **run_options):
     raise AssertionError("sfx-driver failed (%d):\n%s" % (code, output))
 
 
-def string_table():
-    """The program's texts by their IDS_ name, read from the resource script,
-    so that expected log lines follow the texts wherever they change."""
+def string_table(language="it"):
+    """The program's texts by their IDS_ name, read from the resource script
+    of the given language, so that expected log lines follow the texts
+    wherever they change."""
     texts = {}
-    with open(os.path.join(ROOT, "src", "resources", "sfx.rc"), encoding="utf-8") as f:
+    path = os.path.join(ROOT, "src", "resources", "languages", language + ".rc")
+    with open(path, encoding="utf-8") as f:
         for line in f:
             match = re.match(r'\s*(IDS_\w+)\s+"(.*)"\s*$', line)
             if match:

@@ -11,7 +11,7 @@ import sfxtest
 CAPTION = "Archivio auto-estraente Ostrel"
 IDOK, IDCANCEL = 1, 2
 STATUS, PATH, BROWSE, PROGRESS_LABEL = 101, 102, 103, 107
-FOLDER_PICKER = "Browse for Folder"  # the system's folder picker (Wine's caption)
+FOLDER_PICKER = "Sfoglia cartelle"  # the system's folder picker: Wine's caption in the Italian user language
 
 
 class StartDialog(sfxtest.SfxTestCase):

@@ -12,6 +12,7 @@
 #include "platform/win_handles.h"
 #include "resources/resource_ids.h"
 #include "ui/ui_state.h"
+#include "ui/localized_resources.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -89,8 +90,8 @@ int AnswerOf(int command) {
 }
 
 OverwriteAnswer ShowOverwriteDialog(wchar_t* path) {
-  INT_PTR result = DialogBoxParamW(uiState.moduleHandle, L"REPLACEFILEDLG", uiState.ownerWindow,
-                                   OverwriteDialogProc, reinterpret_cast<LPARAM>(path));
+  INT_PTR result = LocalizedDialogBox(L"REPLACEFILEDLG", uiState.ownerWindow,
+                                      OverwriteDialogProc, reinterpret_cast<LPARAM>(path));
   switch (result) {
     case static_cast<INT_PTR>(OverwriteAnswer::Yes):
     case static_cast<INT_PTR>(OverwriteAnswer::No):
@@ -155,8 +156,8 @@ OverwriteAnswer AskOverwrite(wchar_t* path, uint64_t size, uint64_t time) {
   askedTime = time;
   OverwriteAnswer answer = ShowOverwriteDialog(path);
   while (answer == OverwriteAnswer::Rename) {
-    INT_PTR renamed = DialogBoxParamW(uiState.moduleHandle, L"RENAMEDLG", uiState.ownerWindow,
-                                      RenameDialogProc, reinterpret_cast<LPARAM>(path));
+    INT_PTR renamed = LocalizedDialogBox(L"RENAMEDLG", uiState.ownerWindow,
+                                         RenameDialogProc, reinterpret_cast<LPARAM>(path));
     if (renamed == 1) return OverwriteAnswer::Rename;
     answer = ShowOverwriteDialog(path);
   }

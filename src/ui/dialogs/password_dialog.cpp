@@ -11,6 +11,7 @@
 #include "resources/resource_ids.h"
 #include "engine/exit_status.h"
 #include "ui/ui_state.h"
+#include "ui/localized_resources.h"
 
 ProtectedText dialogPassword;
 
@@ -68,8 +69,8 @@ INT_PTR CALLBACK PasswordDialogProc(HWND window, UINT message, WPARAM wParam, LP
 bool PromptForPassword(const wchar_t* memberName, ProtectedText& store) {
   if (!dialogPassword.IsPresent()) {
     abortPending = false;
-    INT_PTR answer = DialogBoxParamW(uiState.moduleHandle, L"GETPASSWORD1", uiState.ownerWindow,
-                                     PasswordDialogProc, reinterpret_cast<LPARAM>(memberName));
+    INT_PTR answer = LocalizedDialogBox(L"GETPASSWORD1", uiState.ownerWindow,
+                                        PasswordDialogProc, reinterpret_cast<LPARAM>(memberName));
     if (abortPending) {
       abortPending = false;
       throw pendingAbort;

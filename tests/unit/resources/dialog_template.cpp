@@ -82,8 +82,8 @@ class TemplateCursor {
 
 }  // namespace
 
-std::optional<DialogTemplate> ReadDialogTemplate(const wchar_t* name) {
-  HRSRC found = FindResourceW(nullptr, name, MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+std::optional<DialogTemplate> ReadDialogTemplate(const wchar_t* name, LANGID language) {
+  HRSRC found = FindResourceExW(nullptr, MAKEINTRESOURCEW(5) /* RT_DIALOG */, name, language);
   if (!found) return std::nullopt;
   HGLOBAL loaded = LoadResource(nullptr, found);
   const void* data = loaded ? LockResource(loaded) : nullptr;
