@@ -50,7 +50,9 @@ set(below "")
 foreach(layer ${OSTREL_LAYERS})
   file(GLOB_RECURSE layer_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${layer}/*.cpp)
   list(FILTER layer_sources EXCLUDE REGEX "_portable\\.cpp$")
-  list(FILTER layer_sources EXCLUDE REGEX "/src/app/main\\.cpp$")
+  # The entry point, and the program's own replacements of library error
+  # paths, which only the stub itself takes (the tests link the library's).
+  list(FILTER layer_sources EXCLUDE REGEX "/src/app/(main|library_failures)\\.cpp$")
   add_library(sfx_${layer} OBJECT ${layer_sources})
   target_include_directories(sfx_${layer} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(sfx_${layer} PRIVATE "${OSTREL_STUB_LTO}")
@@ -74,7 +76,8 @@ target_link_libraries(sfx_core PUBLIC
 # for it by name, the linker never takes it from the static library.
 target_link_options(sfx_core INTERFACE "-Wl,--undefined=_ZN9__gnu_cxx27__verbose_terminate_handlerEv")
 
-add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp $<TARGET_OBJECTS:sfx_resources>)
+add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_SOURCE_DIR}/src/app/library_failures.cpp
+               $<TARGET_OBJECTS:sfx_resources>)
 ostrel_warnings(sfx)
 target_compile_options(sfx PRIVATE "${OSTREL_STUB_LTO}")
 target_link_libraries(sfx PRIVATE sfx_core)
