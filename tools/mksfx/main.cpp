@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mksfx/archive_inspect.h"
+#include "mksfx/archive_readback.h"
 #include "mksfx/arguments.h"
 #include "mksfx/build_archive.h"
 #include "mksfx/host_files.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/extraction_run.h"
-#include "mksfx/archive_inspect.h"
+#include "mksfx/archive_readback.h"
 #include "mksfx/arguments.h"
 #include "mksfx/build_archive.h"
 #include "mksfx/host_files.h"

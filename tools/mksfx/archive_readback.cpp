@@ -2,7 +2,7 @@
 // file system, the one the engine's own tests use, so the reader and the run
 // read them exactly as they read the disk. The test keeps only the member
 // being written in memory: each one is dropped once the next one starts.
-#include "mksfx/archive_inspect.h"
+#include "mksfx/archive_readback.h"
 
 #include <algorithm>
 #include <cstdio>
