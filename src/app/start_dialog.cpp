@@ -19,6 +19,7 @@
 #include "ui/dialogs/dialog_localization.h"
 #include "app/licence_dialog.h"
 #include "engine/extraction_run.h"
+#include "platform/dir_scanner.h"
 #include "platform/file_operations.h"
 #include "ui/pane/html_pane.h"
 #include "platform/disk_file.h"
@@ -311,7 +312,12 @@ void OnCancel(HWND window) {
 
 void OnBrowse(HWND window) {
   wchar_t path[kPathChars];
-  if (BrowseForFolder(window, LoadText(IDS_SELECT_DEST_FOLDER), path)) {
+  // The picker opens where the field points, so a small change of the
+  // destination is a click away rather than a walk down from the desktop.
+  wchar_t start[kPathChars] = {};
+  GetDlgItemTextW(window, IDC_START_PATH, start, kPathChars);
+  NearestExistingFolder(start);
+  if (BrowseForFolder(window, LoadText(IDS_SELECT_DEST_FOLDER), start, path)) {
     SetDlgItemTextW(window, IDC_START_PATH, path);
   }
 }
@@ -386,7 +392,34 @@ void AbortAfterFatalError(HWND window) {
   }
 }
 
-bool BrowseForFolder(HWND owner, const wchar_t* title, wchar_t* path) {
+void NearestExistingFolder(wchar_t* path) {
+  for (;;) {
+    if (path[0] != 0 && IsDirectoryAttr(AttributesOf(path))) return;
+    wchar_t* cut = nullptr;
+    for (wchar_t* p = path; *p != 0; ++p)
+      if (*p == L'\\' || *p == L'/') cut = p;
+    if (cut == nullptr) {
+      path[0] = 0;
+      return;
+    }
+    // "C:\" keeps its separator: it names the root, "C:" the drive's current folder.
+    if (cut == path + 2 && path[1] == L':' && cut[1] != 0) {
+      cut[1] = 0;
+    } else {
+      *cut = 0;
+    }
+    if (path[0] == 0) return;
+  }
+}
+
+namespace {
+int CALLBACK SelectStartFolder(HWND picker, UINT message, LPARAM, LPARAM start) {
+  if (message == BFFM_INITIALIZED) SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, start);
+  return 0;
+}
+}  // namespace
+
+bool BrowseForFolder(HWND owner, const wchar_t* title, const wchar_t* start, wchar_t* path) {
   IMalloc* allocator = nullptr;
   if (FAILED(SHGetMalloc(&allocator))) return false;
   wchar_t displayName[MAX_PATH];
@@ -395,6 +428,10 @@ bool BrowseForFolder(HWND owner, const wchar_t* title, wchar_t* path) {
   info.pszDisplayName = displayName;
   info.lpszTitle = title;
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  if (start != nullptr && start[0] != 0) {
+    info.lpfn = SelectStartFolder;
+    info.lParam = reinterpret_cast<LPARAM>(start);
+  }
   PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
   bool got = false;
   if (item != nullptr) {

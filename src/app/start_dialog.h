@@ -11,7 +11,11 @@ void RunExtraction(HWND window, const wchar_t* archivePath);
 void ExtractAndRecord();
 // The ending after an exception escaped the extraction.
 void AbortAfterFatalError(HWND window);
-// Folder picker; true when a folder was chosen (path: 2048 characters).
-bool BrowseForFolder(HWND owner, const wchar_t* title, wchar_t* path);
+// Folder picker, opened at start (when not empty); true when a folder was
+// chosen (path: 2048 characters).
+bool BrowseForFolder(HWND owner, const wchar_t* title, const wchar_t* start, wchar_t* path);
+// Cuts path back to the nearest folder that exists, itself included; empty
+// when none does (a destination is often a folder still to be made).
+void NearestExistingFolder(wchar_t* path);
 // File-system autocomplete for the combo's edit field.
 void EnablePathAutoComplete(HWND combo);

@@ -47,21 +47,29 @@ class StartDialog(sfxtest.SfxTestCase):
         self.assertEqual(r["exit"], ["0"])
         sfxtest.assert_same_tree(self, self.payload, out)
 
-    def test_browse_sets_the_destination_only_when_a_folder_is_chosen(self):
+    def test_browse_opens_at_the_field_and_sets_it_only_when_a_folder_is_chosen(self):
         exe = self.path("setup.exe")
         sfxtest.pack(self.payload, exe)
+        there = self.path("there")
+        os.makedirs(there)
+        there_win = sfxtest.windows_path(there)
         picker = "wait:" + FOLDER_PICKER
-        r = sfxtest.drive(exe, [], ["wait:" + CAPTION, "text:%d" % PATH,
-                                    "click:%d" % BROWSE, picker, "click:%d" % IDCANCEL, "gone",
-                                    "wait:" + CAPTION, "text:%d" % PATH,
-                                    "click:%d" % BROWSE, picker, "click:%d" % IDOK, "gone",
-                                    "wait:" + CAPTION, "text:%d" % PATH, "click:%d" % IDCANCEL, "exit"])
-        initial, after_cancel, chosen = r["text 102"]
-        self.assertEqual(after_cancel, initial)
-        # The picker does not start at the destination: OK takes its own
-        # first folder (the desktop, under Wine).
-        self.assertNotEqual(chosen, initial)
-        self.assertTrue(chosen.endswith("\\Desktop"), chosen)
+
+        def browse(field, answer):
+            # Sets the field, opens the picker and closes it with answer.
+            return ["wait:" + CAPTION, "set:%d=%s" % (PATH, field), "click:%d" % BROWSE, picker,
+                    "click:%d" % answer, "gone", "wait:" + CAPTION, "text:%d" % PATH]
+
+        r = sfxtest.drive(exe, [], browse(there_win, IDCANCEL) +
+                          browse(there_win + "\\not\\made\\yet", IDOK) +
+                          browse(there_win, IDOK) + ["click:%d" % IDCANCEL, "exit"])
+        after_cancel, from_missing, from_existing = r["text 102"]
+        # Cancel leaves the field as it was; OK without a change takes the
+        # folder the picker opened at: the field's own, or the nearest one
+        # above it that exists.
+        self.assertEqual(after_cancel, there_win)
+        self.assertEqual(from_missing.lower(), there_win.lower())
+        self.assertEqual(from_existing.lower(), there_win.lower())
         self.assertEqual(r["exit"], ["255"])
 
     def test_damaged_member_keeps_the_dialog_with_the_summary(self):
