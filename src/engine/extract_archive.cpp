@@ -1,5 +1,4 @@
-// The run around the member loop: the run object, the volume sizes for the
-// progress total, locating the archive, turning the outcome into one status,
+// The run around the member loop: the run object, locating the archive, turning the outcome into one status,
 // and the one place where an abort of the run is caught.
 #include <new>
 
@@ -74,6 +73,7 @@ void ExtractionRun::VolumeMissing(int volume, const wchar_t* path) {
 
 ZipStatus ExtractionRun::ExtractArchive() {
   ResetInflater(*inflater);
+  progressTotal = progressFinished = progressMember = progressShown = 0;
   ZipStatus result = ProcessArchive();
   reader.CloseArchive();
   DiscardOutputFile();
@@ -85,8 +85,6 @@ ZipStatus ExtractionRun::ExtractArchive() {
 ZipStatus ExtractionRun::ProcessArchive() {
   ZipReader& r = reader;
   const wchar_t* archive = r.archivePath;
-  r.progressTotal += r.SumVolumeSizes(archive);
-  r.volumeBase = 0;
   ZipStatus result = r.LocateArchive();
   if (result == ZR_NOZIP) status.OpenError(archive, archive);
   if (result == ZR_ERR || result == ZR_BADERR) status.DamagedArchive(archive);

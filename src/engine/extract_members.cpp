@@ -183,6 +183,7 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
   if (!r.multiVolume && e.centralDirectorySize > 0)
     ranges.push_back({e.centralDirectoryOffset, e.centralDirectoryOffset + e.centralDirectorySize, 0, UINT64_MAX});
   uint64_t needed = 0;
+  uint64_t packed = 0;
   MemberEntry entry = {};
   // The input as the scan finds it, to be put back exactly afterwards (a
   // split archive's central directory is found again instead: it may run
@@ -204,9 +205,12 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
     CopyBounded(selectable, r.memberName, kNameChars);
     wchar_t* last = LastCharOf(selectable);
     if (*last && IsPathSeparator(*last)) *last = 0;
-    if (IsMemberSelected(run.options, selectable) && c.uncompressedSize <= kLargestZip64Value) {
+    if (IsMemberSelected(run.options, selectable) && c.uncompressedSize <= kLargestZip64Value &&
+        c.compressedSize <= kLargestZip64Value) {
       needed += c.uncompressedSize;
       if (needed > kLargestZip64Value) needed = kLargestZip64Value;
+      packed += c.compressedSize;
+      if (packed > kLargestZip64Value) packed = kLargestZip64Value;
     }
   }
   r.currentEntry = nullptr;
@@ -214,6 +218,7 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
     return a.disk != b.disk ? a.disk < b.disk : a.start < b.start;
   });
   s.overlapping.assign(static_cast<size_t>(s.entriesRead), false);
+  run.progressTotal = packed;
   auto mark = [&](uint64_t number) {
     if (number != UINT64_MAX) s.overlapping[static_cast<size_t>(number)] = true;
   };
@@ -469,6 +474,7 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   l.crc = entry.crc;
   r.memberSize = static_cast<uint64_t>(entry.uncompressedSize);
   r.memberRemaining = entry.compressedSize;
+  run.MemberReading(static_cast<uint64_t>(entry.compressedSize));
 
   CopyBounded(r.memberName, name, kNameChars);
   bool isDirectory = IsDirectoryEntry(r.memberName, entry.host, entry.uncompressedSize, entry.attributes);
@@ -576,6 +582,7 @@ ZipStatus ExtractionRun::ExtractMembers() {
   MemberBatch batch;
   StartPasswordRun();
   const uint64_t needed = s.ScanCentralDirectory();
+  ReportProgress();
   if (!s.finished) CheckFreeSpace(needed);
   while (!observer.StopRequested() && !s.finished) {
     s.ReadBatch(batch);
@@ -588,7 +595,10 @@ ZipStatus ExtractionRun::ExtractMembers() {
     for (int j = 0; j < batch.count; ++j) {
       s.memberNumber = kBatchSize * s.batchNumber + j;
       const wchar_t* name = batch.names.Next();
-      if (!s.ProcessMember(batch.entries[j], name ? name : L"")) break;
+      const bool goOn = s.ProcessMember(batch.entries[j], name ? name : L"");
+      // Counted when it is over, however it went: the bar follows the work.
+      MemberDone();
+      if (!goOn) break;
     }
     r.currentEntry = nullptr;
     if (s.endRun) break;
@@ -605,6 +615,12 @@ ZipStatus ExtractionRun::ExtractMembers() {
     if (s.finished) break;
   }
 
+  // Members left out on the way (damaged headers, unknown methods) were in
+  // the total: a run that went through to the end shows it full.
+  if (!observer.StopRequested()) {
+    progressFinished = progressTotal;
+    ReportProgress();
+  }
   for (const DirectoryStamp& d : s.directories)
     files.SetFolderTimes(d.path.data(), d.modified, d.created, d.accessed);
   if (!observer.StopRequested() && s.badEnd && !r.multiVolume) {

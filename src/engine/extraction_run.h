@@ -128,7 +128,13 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   bool ChooseTemporaryPath();
   bool CreateOutputFile();
   bool CloseOutputFile(bool keep);
+  // Progress is the packed bytes of the members behind plus those read of
+  // the current one, over the packed bytes of every member to extract: it
+  // follows the work whatever order the members lie in, and it never goes
+  // back (a member is counted from its own header, not from a file position).
   void ReportProgress();
+  void MemberReading(uint64_t packedSize);
+  void MemberDone();
   // Every folder on the way to path (and path itself unless parentsOnly);
   // whether the last folder tried was made.
   bool MakeFolders(const wchar_t* path, bool parentsOnly);
@@ -193,6 +199,13 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   char passwordCopy[kPasswordBufferBytes] = {};
   bool passwordCopyHeld = false;    // passwordCopy holds the password tried last
   bool firstEncrypted = true;       // no encrypted member met yet in this run
+
+  // Progress (ReportProgress): the total, the members finished, the packed
+  // size of the member being read (0 between members) and what was shown.
+  uint64_t progressTotal = 0;
+  uint64_t progressFinished = 0;
+  uint64_t progressMember = 0;
+  uint64_t progressShown = 0;
 
   // Volumes of a split archive already reported missing (one report each).
   std::vector<bool> volumesReported;

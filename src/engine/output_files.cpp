@@ -82,13 +82,25 @@ void ExtractionRun::CopyStored() {
 }
 
 void ExtractionRun::ReportProgress() {
-  ZipReader& r = reader;
-  const int64_t position = r.archiveFile ? r.archiveFile->Position() : 0;
-  int64_t done = r.volumeBase + (position > 0 ? position : 0);
-  int64_t total = r.progressTotal;
-  if (total < 0) total = 0;
-  if (done > total) done = total;
-  observer.Progress(static_cast<uint64_t>(done < 0 ? 0 : done), static_cast<uint64_t>(total));
+  uint64_t done = progressFinished;
+  if (progressMember > 0) {
+    // memberRemaining counts the member's bytes not yet taken from the file.
+    const int64_t left = reader.memberRemaining;
+    const uint64_t remaining = left <= 0 ? 0 : static_cast<uint64_t>(left);
+    if (remaining < progressMember) done += progressMember - remaining;
+  }
+  if (done > progressTotal) done = progressTotal;
+  if (done < progressShown) done = progressShown;
+  progressShown = done;
+  observer.Progress(done, progressTotal);
+}
+
+void ExtractionRun::MemberReading(uint64_t packedSize) { progressMember = packedSize; }
+
+void ExtractionRun::MemberDone() {
+  progressFinished += progressMember;
+  progressMember = 0;
+  ReportProgress();
 }
 
 void ExtractionRun::FlushOutput(const unsigned char* bytes, unsigned count) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class RecordingObserver : public ExtractionObserver {
   uint64_t lastDone = 0;
   uint64_t lastTotal = 0;
   bool progressWentBack = false;
+  std::vector<std::pair<uint64_t, uint64_t>> progress;  // every report: done, total
   bool stop = false;  // StopRequested's answer
 
   virtual ~RecordingObserver() = default;
@@ -56,6 +58,7 @@ class RecordingObserver : public ExtractionObserver {
   }
   void Progress(uint64_t done, uint64_t total) override {
     if (done < lastDone && total == lastTotal) progressWentBack = true;
+    progress.emplace_back(done, total);
     lastDone = done;
     lastTotal = total;
   }

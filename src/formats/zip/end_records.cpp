@@ -222,7 +222,6 @@ ZipStatus ZipReader::LocateArchive() {
   CopyBounded(r.lastVolumePath, archivePath, kPathBufferChars);
   r.archiveLength = r.archiveFile->Length();
   if (r.archiveLength < 0) events.ArchiveUnreadable(MessageKind::Seek, archivePath);
-  r.progressTotal += r.archiveLength;
   r.blockStart = 0;
   r.readPointer = r.blockBuffer;
   r.available = 0;

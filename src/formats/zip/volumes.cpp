@@ -56,8 +56,6 @@ int ZipReader::ReadSpanning(void* destination, uint32_t count) {
   // volume that is missing fails only what lies on it, never the end of a
   // member on this one that a large read ran past.
   if (got > 0) return got;
-  const int64_t length = archiveFile->Length();
-  if (length > 0) r.volumeBase += length;
   if (!OpenVolume(r.currentVolume + 1, true)) return got;
   int more = ReadArchive(static_cast<unsigned char*>(destination) + got, count - got);
   return got + (more > 0 ? more : 0);
@@ -70,17 +68,4 @@ int64_t ZipReader::VolumeSize(int n) {
   FileFacts found;
   if (!files.Lookup(name, found) || found.isDirectory) return -1;
   return found.size > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(found.size);
-}
-
-int64_t ZipReader::SumVolumeSizes(const wchar_t* archiveName) {
-  int64_t total = 0;
-  wchar_t name[kPathBufferChars];
-  for (int n = 0; n < 65535; ++n) {
-    CopyBounded(name, archiveName, kPathBufferChars);
-    MakeVolumeName(name, kPathBufferChars, n);
-    FileFacts found;
-    if (!files.Lookup(name, found)) break;
-    if (found.size < static_cast<uint64_t>(INT64_MAX - total)) total += static_cast<int64_t>(found.size);
-  }
-  return total;
 }

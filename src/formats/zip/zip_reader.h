@@ -150,7 +150,6 @@ class ZipReader {
   // may be the program itself with the last volume appended.
   wchar_t lastVolumePath[kPathBufferChars] = {};
   int64_t archiveLength = 0;
-  int64_t progressTotal = 0;
   int64_t endRecordPosition = 0;
   int64_t expectedEndPosition = 0;
   // Added to archive offsets to get file positions: what lies in front of
@@ -162,7 +161,6 @@ class ZipReader {
   // soon (already reported through VolumeMissing).
   bool volumeFailed = false;
   bool zip64Seen = false;
-  int64_t volumeBase = 0;        // lengths of the volumes already left behind
   EndRecord end = {};
 
   // Buffered input.
@@ -217,9 +215,6 @@ class ZipReader {
   // One read, continued once into the next volume when a split archive's
   // volume ends inside the request. Returns the bytes read.
   int ReadSpanning(void* destination, uint32_t count);
-  // The sizes of the volumes z01, z02, ... beside the archive name, up to the
-  // first one missing.
-  int64_t SumVolumeSizes(const wchar_t* archiveName);
 
   // --- The buffered input (archive_input.cpp) ---
   // Positions the input on the first central header (opening the volume it

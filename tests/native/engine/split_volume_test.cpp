@@ -11,54 +11,9 @@
 #include <vector>
 
 #include "engine_support.h"
-
-#ifndef OSTREL_SOURCE_DIR
-#error "OSTREL_SOURCE_DIR must name the source tree"
-#endif
+#include "split_sets.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Volume {
-  std::string name;  // setup.z01 ... setup.zip
-  Bytes bytes;
-};
-
-std::vector<Volume> ReadSet(const std::string& set) {
-  std::vector<Volume> volumes;
-  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(OSTREL_SOURCE_DIR) / "tests" / "corpus" / "split" / set)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    volumes.push_back({entry.path().filename().string(), Bytes(std::istreambuf_iterator<char>(in), {})});
-  }
-  std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.name < b.name; });
-  return volumes;
-}
-
-// The set as it ships: the last volume appended to the program, setup.exe,
-// with the other volumes beside it.
-std::vector<Volume> AsProgram(std::vector<Volume> volumes) {
-  for (Volume& v : volumes) {
-    if (v.name != "setup.zip") continue;
-    Bytes program(5000, 0x90);
-    program.insert(program.end(), v.bytes.begin(), v.bytes.end());
-    v = {"setup.exe", program};
-  }
-  return volumes;
-}
-
-// Runs the set with the last volume as the archive.
-RunOutcome RunSet(Extraction& x, const std::vector<Volume>& volumes) {
-  const wchar_t* archive = L"setup.zip";
-  for (const Volume& v : volumes) {
-    const std::u16string name = U16(v.name);
-    x.archive.AddFile(Wide(name), v.bytes.data(), v.bytes.size());
-    if (v.name == "setup.exe") archive = L"setup.exe";
-  }
-  PrepareExtractOptions(x.options, archive, false, false);
-  ExtractionRun run(RunContext{x.out, x.observer, x.options, x.password, 0, &x.archive});
-  return run.Execute();
-}
 
 size_t SizeOf(MemoryFileSystem& files, const std::string& name) {
   std::optional<Bytes> content = ContentOf(files, name);

@@ -97,6 +97,12 @@ class ZipBuilder {
     return *this;
   }
 
+  // The central directory lists the members last to first.
+  ZipBuilder& CentralInReverse() {
+    reverseCentral_ = true;
+    return *this;
+  }
+
   ZipBuilder& WithZip64End(Zip64End end) {
     zip64End_ = end;
     return *this;
@@ -108,7 +114,9 @@ class ZipBuilder {
     Bytes out;
     Bytes central;
     std::vector<uint64_t> offsets;
+    std::vector<size_t> recordStarts;
     for (const ZipMember& m : members_) {
+      recordStarts.push_back(central.size());
       const Bytes packed = m.rawData ? *m.rawData : m.deflate ? RawDeflate(m.data) : m.data;
       const uint32_t crc = m.crc.value_or(Crc32Of(m.data));
       const uint64_t offset = m.sharesOffsetWith ? offsets.at(*m.sharesOffsetWith) : out.size();
@@ -182,6 +190,15 @@ class ZipBuilder {
       central.insert(central.end(), m.name.begin(), m.name.end());
       central.insert(central.end(), centralExtra.begin(), centralExtra.end());
     }
+    if (reverseCentral_) {
+      Bytes reversed;
+      for (size_t i = recordStarts.size(); i-- > 0;) {
+        const size_t end = i + 1 < recordStarts.size() ? recordStarts[i + 1] : central.size();
+        reversed.insert(reversed.end(), central.begin() + static_cast<std::ptrdiff_t>(recordStarts[i]),
+                        central.begin() + static_cast<std::ptrdiff_t>(end));
+      }
+      central = reversed;
+    }
     const uint32_t centralOffset = static_cast<uint32_t>(out.size());
     out.insert(out.end(), central.begin(), central.end());
     if (zip64End_) {
@@ -222,6 +239,7 @@ class ZipBuilder {
   // 2021-06-15 12:30:44.
   static constexpr uint16_t kDosTime = (12 << 11) | (30 << 5) | 22;
   static constexpr uint16_t kDosDate = ((2021 - 1980) << 9) | (6 << 5) | 15;
+  bool reverseCentral_ = false;
 
   static void Put16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<unsigned char>(v));
