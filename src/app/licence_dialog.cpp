@@ -23,6 +23,9 @@ void OnInitDialog(HWND window) {
                         reinterpret_cast<LPARAM>(uiState.logoBitmap));
   }
   ScaleDialogBitmaps(window);
+  // Enter declines: a licence is accepted by its own key or a click, never
+  // by a key pressed for something else before anybody read it.
+  SendMessageW(window, DM_SETDEFID, IDCANCEL, 0);
   RunScriptStage(window, sfx.scriptText, STAGE_LICENCE);
   if (sfx.script.licenceText == nullptr) {
     EndDialog(window, 1);

@@ -39,12 +39,29 @@
 #include "ui/reporting.h"
 #include "platform/win32_file_system.h"
 #include "ui/dialog_observer.h"
+#include "ui/taskbar_progress.h"
 
 namespace {
 
 constexpr size_t kStartLineChars = 2176;
 constexpr size_t kFailureChars = 2560;
 constexpr size_t kHelpChars = 8972;
+constexpr UINT_PTR kLogSubclassId = 1;
+
+// The log is read-only text the user may scroll and copy from. Entering it
+// with Tab must not select all of it, as the dialog manager does for edits.
+LRESULT CALLBACK LogWithoutSelectAll(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR) {
+  LRESULT result = DefSubclassProc(log, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
+  return result;
+}
+
+// Moves the focus the way the dialog manager does, so the default button
+// follows it.
+void FocusControl(HWND window, int id) {
+  SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, id)), TRUE);
+}
 
 void RunStage(HWND window, int stage) {
   if (sfx.scriptLength > 0) RunScriptStage(window, sfx.scriptText, stage);
@@ -77,6 +94,7 @@ bool OnInitDialog(HWND window) {
   }
   ScaleDialogBitmaps(window);
   SendDlgItemMessageW(window, IDC_START_TEXT, EM_EXLIMITTEXT, 0, 0x400000);
+  SetWindowSubclass(GetDlgItem(window, IDC_START_TEXT), LogWithoutSelectAll, kLogSubclassId, 0);
 
   wchar_t current[kPathChars];
   DWORD got = GetCurrentDirectoryW(kPathChars, current);
@@ -136,18 +154,33 @@ bool OnInitDialog(HWND window) {
   return true;
 }
 
-// The nested loop that holds the extraction while paused.
+// The nested loop that holds the extraction while paused. A request to end
+// the program is left for the main loop and stops the run.
 void TogglePause(HWND window) {
   sfx.paused = !sfx.paused;
   SetDlgItemTextW(window, IDOK, LoadText(sfx.paused ? IDS_CONTINUE : IDS_PAUSE));
+  ShowRunPaused(window, sfx.paused);
   while (sfx.paused && !uiState.stopRequested) {
-    MSG msg;
-    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-    if (!IsDialogMessageW(window, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    WaitMessage();
+    PumpMessages();
   }
+  if (sfx.paused) {
+    sfx.paused = false;
+    ShowRunPaused(window, false);
+  }
+}
+
+// A double-click on the main button is one click that starts the run and
+// one that would pause it at once: a pause that soon is not what was meant.
+bool PauseTooSoon() {
+  return GetTickCount64() - sfx.extractionStartTick < static_cast<ULONGLONG>(GetDoubleClickTime());
+}
+
+// After a destination that cannot be used, an interactive user may choose
+// another one, unless there is nothing to choose (a temporary folder, or the
+// elevated copy, which was handed its destination).
+bool MayChooseAnotherFolder() {
+  return sfx.silentMode == 0 && !sfx.elevatedInstance && !sfx.script.tempMode;
 }
 
 // A string-table text with one %s filled; valid until the next call.
@@ -202,10 +235,11 @@ Access TestDestinationAccess(HWND window, const wchar_t* destination) {
   return RelaunchElevated(window, destination) ? Access::HandedOver : Access::Denied;
 }
 
-// The run ends with exit code 1. The log (and the log file) says why; the
-// box, which would wait for a click, only when somebody is there.
+// The run ends with exit code 1, unless the user may choose another folder
+// and does. The log (and the log file) says why; the box, which would wait
+// for a click, only when somebody is there.
 void ShowAccessFailure(HWND window, const wchar_t* destination, bool needsRights) {
-  exitStatus.Update(EXIT_WARNING);
+  if (!MayChooseAnotherFolder()) exitStatus.Update(EXIT_WARNING);
   if (needsRights) LogMessage(L"%s", LoadText(IDS_NEED_ADMIN));
   LogMessage(L"%s", FormatLoaded(IDS_DESTINATION_NOT_ACCESSIBLE, destination));
   if (IsHiddenRun()) return;
@@ -249,6 +283,7 @@ void ShowOutcome(HWND window) {
 
 void OnMainButton(HWND window) {
   if (sfx.extractionActive) {
+    if (!sfx.paused && PauseTooSoon()) return;
     TogglePause(window);
     return;
   }
@@ -260,11 +295,16 @@ void OnMainButton(HWND window) {
     return;
   }
   HWND log = GetDlgItem(window, IDC_START_TEXT);
+  if (sfx.accessFailed) {
+    // Another try: what the failed one logged no longer counts.
+    sfx.accessFailed = false;
+    uiState.loggedCount = 0;
+    ReleaseTaskbarButton(window);
+  }
   if (uiState.loggedCount == 0) {
     SendMessageW(log, EM_SETSEL, 0, -1);
     SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
   }
-  SetFocus(log);
   WriteStartLine(destination);
   NoteLogFileFailure();
   if (!sfx.elevatedInstance) SaveDestinationPath(destination);
@@ -276,6 +316,11 @@ void OnMainButton(HWND window) {
     case Access::Denied:
     case Access::NeedsRights:
       ShowAccessFailure(window, destination, access == Access::NeedsRights);
+      if (MayChooseAnotherFolder()) {
+        sfx.accessFailed = true;
+        FocusControl(window, IDC_START_PATH);
+        return;
+      }
       EndDialog(window, 0);
       return;
   }
@@ -284,6 +329,9 @@ void OnMainButton(HWND window) {
   ShowWindow(GetDlgItem(window, IDC_START_BROWSE), SW_HIDE);
   ShowWindow(GetDlgItem(window, IDC_START_PATH), SW_HIDE);
   SetDlgItemTextW(window, IDOK, LoadText(IDS_PAUSE));
+  // The field and Browse are gone: the focus goes where the keys still
+  // mean something, the button that pauses.
+  FocusControl(window, IDOK);
   ShowWindow(GetDlgItem(window, IDC_START_LINE), SW_SHOW);
   HWND status = GetDlgItem(window, IDC_START_STATUS);
   SetWindowTextW(status, L"");
@@ -294,6 +342,7 @@ void OnMainButton(HWND window) {
   // Messages about the destination (too little space) name it as the user gave it.
   CopyBounded(extractOptions.destinationShown, destination, kPathBufferChars);
   sfx.extractionActive = true;
+  sfx.extractionStartTick = GetTickCount64();
   RunExtraction(window, sfx.modulePath);
   sfx.extractionActive = false;
   RunStage(window, STAGE_AFTER_EXTRACT);
@@ -306,6 +355,9 @@ void OnMainButton(HWND window) {
 }
 
 void OnCancel(HWND window) {
+  // Given up after a destination that could not be used: the run ends as
+  // it would have ended without the second chance.
+  if (sfx.accessFailed) exitStatus.Update(EXIT_WARNING);
   uiState.stopRequested = true;
   if (!sfx.installActive || uiState.loggedCount == 0) EndDialog(window, 0);
 }
@@ -320,6 +372,15 @@ void OnBrowse(HWND window) {
   if (BrowseForFolder(window, LoadText(IDS_SELECT_DEST_FOLDER), start, path)) {
     SetDlgItemTextW(window, IDC_START_PATH, path);
   }
+}
+
+// Nothing may reach the window once it is gone: the log, the prompts'
+// owner and the taskbar button forget it.
+void OnDestroy(HWND window) {
+  RemoveWindowSubclass(GetDlgItem(window, IDC_START_TEXT), LogWithoutSelectAll, kLogSubclassId);
+  ReleaseTaskbarButton(window);
+  if (uiState.ownerWindow == window) uiState.ownerWindow = nullptr;
+  if (uiState.progressWindow == window) uiState.progressWindow = nullptr;
 }
 
 // The -o switch when one was given, else the script's Overwrite setting.
@@ -338,6 +399,9 @@ INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam) {
     case WM_INITDIALOG:
       OnInitDialog(window);
       return TRUE;
+    case WM_DESTROY:
+      OnDestroy(window);
+      return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK: OnMainButton(window); return TRUE;

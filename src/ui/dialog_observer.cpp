@@ -27,6 +27,11 @@ bool DialogObserver::RefreshDue() {
   return true;
 }
 
+void DialogObserver::Pump() {
+  lastPump = GetTickCount64();
+  PumpMessages();
+}
+
 void DialogObserver::ShowPendingStatus() {
   if (!statusPending) return;
   statusPending = false;
@@ -36,25 +41,35 @@ void DialogObserver::ShowPendingStatus() {
 void DialogObserver::Progress(uint64_t done, uint64_t total) {
   if (!RefreshDue() && done < total) return;
   ShowPendingStatus();
+  // The last report of a run is its 100 %: shown even between refreshes.
   // The bar's arithmetic is 32-bit: both halve together until total fits.
   while (total > 0xFFFFFFFFull) {
     total >>= 1;
     done >>= 1;
   }
   ShowProgress(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
+  Pump();
 }
 
 bool DialogObserver::MemberStarting(const wchar_t* name) {
   // Cut to the status line's room, which a longer name would not fit anyway.
   CopyBounded(pendingStatus, name, sizeof(pendingStatus) / sizeof(pendingStatus[0]));
   statusPending = true;
-  if (RefreshDue()) ShowPendingStatus();
+  if (RefreshDue()) {
+    ShowPendingStatus();
+    Pump();
+  }
   return !IsStopRequested();
 }
 
 void DialogObserver::ArchiveOpened(const wchar_t* path) { AnnounceArchive(NamePartOf(path)); }
 
-bool DialogObserver::StopRequested() { return IsStopRequested(); }
+// Asked between blocks and while the central directory is read: the window
+// answers there too, however long the run goes without a progress report.
+bool DialogObserver::StopRequested() {
+  if (GetTickCount64() - lastPump >= kRefreshMs) Pump();
+  return IsStopRequested();
+}
 
 OverwriteAnswer DialogObserver::AskOverwrite(wchar_t* name, size_t capacity, uint64_t size,
                                              uint64_t time) {

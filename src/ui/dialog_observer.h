@@ -47,11 +47,15 @@ class DialogObserver final : public ExtractionObserver {
   // The status line names the member that started last, even one whose
   // start fell between two refreshes.
   void ShowPendingStatus();
+  // Handles the window's waiting messages (for about 20 ms at most); the
+  // stop checks do it too when no refresh did for kRefreshMs.
+  void Pump();
 
   OverwritePolicy overwrite;
   RunVisibility visibility;
   unsigned long long lastRefresh = 0;
   bool refreshedOnce = false;
+  unsigned long long lastPump = 0;
   bool statusPending = false;
   wchar_t pendingStatus[260] = {};
 };

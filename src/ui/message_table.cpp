@@ -143,7 +143,7 @@ namespace {
 
 // The block's replacement of keyText into out; false when it has none (or one
 // that would read other arguments).
-bool FindTranslation(const wchar_t* keyText, int type, const wchar_t* context, wchar_t* out, size_t outSize) {
+bool FindExactTranslation(const wchar_t* keyText, int type, const wchar_t* context, wchar_t* out, size_t outSize) {
   static constexpr uint8_t kTypeLetters[] = {'s', '$', '@'};
   uint8_t typeByte = type >= 0 && type <= 2 ? kTypeLetters[type] : 0;
   uint32_t crc = UpdateCrc32(0xFFFFFFFFu, &typeByte, 1);
@@ -167,6 +167,21 @@ bool FindTranslation(const wchar_t* keyText, int type, const wchar_t* context, w
     return true;
   }
   return false;
+}
+
+// As FindExactTranslation, and for a text with an access key also under the
+// same text without it: blocks written before the key was given keep
+// working (their translation then simply has no key).
+bool FindTranslation(const wchar_t* keyText, int type, const wchar_t* context, wchar_t* out, size_t outSize) {
+  if (FindExactTranslation(keyText, type, context, out, outSize)) return true;
+  if (std::wcschr(keyText, L'&') == nullptr) return false;
+  wchar_t plain[kTextChars];
+  size_t n = 0;
+  for (const wchar_t* p = keyText; *p != 0 && n + 1 < kTextChars; ++p) {
+    if (*p != L'&') plain[n++] = *p;
+  }
+  plain[n] = 0;
+  return FindExactTranslation(plain, type, context, out, outSize);
 }
 
 }  // namespace

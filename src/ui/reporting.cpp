@@ -1,5 +1,5 @@
 // Status line, progress bar and message log of the start dialog, and the
-// one-message pumps that keep the dialog responsive during extraction.
+// message pumps that keep the dialogs answering during extraction.
 #include "ui/reporting.h"
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include "platform/strings.h"
 #include "resources/resource_ids.h"
 #include "ui/log_file.h"
+#include "ui/taskbar_progress.h"
 #include "ui/ui_state.h"
 #include "ui/message_table.h"
 
@@ -23,11 +24,47 @@ constexpr COLORREF kErrorColour = 0x0000A0;  // dark red
 constexpr size_t kReportChars = 4096;
 constexpr size_t kLogLineChars = 5124;       // wvsprintfW writes at most 1024
 constexpr size_t kStatusChars = 2560;
+// How long one pump may keep the run waiting: enough for a burst of input,
+// short enough that the extraction hardly notices.
+constexpr ULONGLONG kPumpSliceMs = 20;
 
 wchar_t reportBuffer[kReportChars];
 
 void SetCharFormat(HWND log, CHARFORMATW* format) {
   SendMessageW(log, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(format));
+}
+
+// Under a high-contrast theme the text keeps the theme's colour: the error
+// lines stand out by their prefix and their weight alone.
+bool HighContrast() {
+  HIGHCONTRASTW contrast = {};
+  contrast.cbSize = sizeof(contrast);
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) != FALSE &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+// Hands a message to the dialog it belongs to, so that Tab, Enter, Esc and
+// the access keys work in whichever dialog is active.
+void DispatchDialogMessage(MSG& msg) {
+  HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+  if (root != nullptr && IsDialogMessageW(root, &msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+// Takes one waiting message; false when there was none or it was the
+// request to end, which is put back for the loop that owns the thread (and
+// stops the run: the program is being asked to end).
+bool HandleOneMessage() {
+  MSG msg;
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    uiState.stopRequested = true;
+    PostQuitMessage(static_cast<int>(msg.wParam));
+    return false;
+  }
+  DispatchDialogMessage(msg);
+  return true;
 }
 
 }  // namespace
@@ -56,10 +93,23 @@ void AppendLog(bool bold, const wchar_t* text) {
   format.dwMask = CFM_BOLD;
   if (bold) {
     format.dwMask = CFM_BOLD | CFM_COLOR;
-    format.crTextColor = kErrorColour;
-    format.dwEffects = (format.dwEffects & ~CFE_AUTOCOLOR) | CFE_BOLD;
+    format.dwEffects |= CFE_BOLD;
+    if (HighContrast()) {
+      format.dwEffects |= CFE_AUTOCOLOR;
+    } else {
+      format.crTextColor = kErrorColour;
+      format.dwEffects &= ~CFE_AUTOCOLOR;
+    }
   }
   SetCharFormat(log, &format);
+  // An error says so in words too: colour alone reaches neither every eye
+  // nor a screen reader.
+  wchar_t prefixed[kLogLineChars];
+  if (bold) {
+    FormatText(prefixed, kLogLineChars, LoadText(IDS_LOG_ERROR_LINE), text);
+    text = prefixed;
+    ShowRunError(uiState.progressWindow);
+  }
   SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
   SendMessageW(log, EM_SETSEL, kCaretAtEnd, kCaretAtEnd);
   if (bold) {
@@ -98,7 +148,6 @@ bool ShowStatus(const wchar_t* memberName) {
     FormatText(status, kStatusChars, LoadText(IDS_EXTRACTING), memberName);
     SetDlgItemTextW(uiState.progressWindow, IDC_START_STATUS, status);
   }
-  PumpOneMessage();
   return !uiState.stopRequested;
 }
 
@@ -112,8 +161,8 @@ void ShowProgress(uint32_t done, uint32_t total) {
   if (uiState.progressWindow != nullptr) {
     SendDlgItemMessageW(uiState.progressWindow, IDC_START_PROGRESS, PBM_SETPOS,
                         ProgressPercent(done, total), 0);
+    ShowTaskbarProgress(uiState.progressWindow, done, total);
   }
-  PumpOneMessage();
 }
 
 uint32_t ProgressPercent(uint32_t done, uint32_t total) {
@@ -127,13 +176,12 @@ uint32_t ProgressPercent(uint32_t done, uint32_t total) {
   return done * 100 / total;
 }
 
-void PumpOneMessage() {
-  MSG msg;
-  if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-    if (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+void PumpOneMessage() { HandleOneMessage(); }
+
+void PumpMessages() {
+  const ULONGLONG start = GetTickCount64();
+  while (HandleOneMessage()) {
+    if (GetTickCount64() - start >= kPumpSliceMs) break;
   }
 }
 

@@ -1,12 +1,11 @@
-// Status, progress and the message log of the start dialog. Each call pumps at
-// most one window message, which keeps the dialog's buttons alive while the
-// single thread extracts.
+// Status, progress and the message log of the start dialog, and the pumps
+// that keep the dialogs answering while the single thread extracts.
 #pragma once
 #include <cstdarg>
 #include <cstdint>
 
-// One line of the log (bold and dark red for an error), also written to the
-// log file when there is one.
+// One line of the log (an error bold, dark red and with the error prefix),
+// also written to the log file, as it is, when there is one.
 void AppendLog(bool bold, const wchar_t* text);
 // Null format: only counts. Empty format: nothing.
 void LogMessage(const wchar_t* format, ...);
@@ -16,5 +15,10 @@ bool ShowStatus(const wchar_t* memberName);
 void AnnounceArchive(const wchar_t* path);
 void ShowProgress(uint32_t done, uint32_t total);
 uint32_t ProgressPercent(uint32_t done, uint32_t total);
+// One waiting message, through the dialog manager of its dialog. A request
+// to end the program (WM_QUIT) is left for the thread's own loop and stops
+// the run.
 void PumpOneMessage();
+// Waiting messages for at most about 20 ms, the same way.
+void PumpMessages();
 bool IsStopRequested();

@@ -19,11 +19,11 @@ REPLACE_NAME, OLD_SIZE, OLD_TIME, YES, YES_ALL, NO = 101, 104, 106, 108, 111, 10
 # program the start dialog offers to extract: its button and progress label
 # come from the string table, the rest from the dialog.
 START = {
-    "it": ("Archivio auto-estraente Ostrel", "Estrai", "&Annulla", "S&foglia...", "&Cartella di destinazione",
+    "it": ("Archivio auto-estraente Ostrel", "&Estrai", "&Annulla", "S&foglia...", "&Cartella di destinazione",
            "Progresso estrazione"),
-    "de": ("Selbstentpackendes Ostrel-Archiv", "Entpacken", "Abbrechen", "&Durchsuchen...", "&Zielordner",
+    "de": ("Selbstentpackendes Ostrel-Archiv", "&Entpacken", "&Abbrechen", "&Durchsuchen...", "&Zielordner",
            "Fortschritt des Entpackens"),
-    "en": ("Ostrel self-extracting archive", "Extract", "Cancel", "B&rowse...", "&Destination folder",
+    "en": ("Ostrel self-extracting archive", "&Extract", "&Cancel", "B&rowse...", "&Destination folder",
            "Extraction progress"),
 }
 REPLACE = {

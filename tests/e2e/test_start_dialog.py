@@ -32,7 +32,7 @@ class StartDialog(sfxtest.SfxTestCase):
                           ["wait:" + CAPTION, "caption", "text:%d" % IDOK, "text:%d" % PROGRESS_LABEL,
                            "text:%d" % PATH, "click:%d" % IDCANCEL, "exit"])
         self.assertEqual(r["caption"], [CAPTION])
-        self.assertEqual(r["text 1"], ["Estrai"])
+        self.assertEqual(r["text 1"], ["&Estrai"])
         self.assertEqual(r["text 107"], ["Progresso estrazione"])
         self.assertEqual(r["text 102"], [sfxtest.windows_path(out)])
         self.assertEqual(r["exit"], ["255"])
@@ -88,33 +88,57 @@ class StartDialog(sfxtest.SfxTestCase):
         self.assertTrue(os.path.exists(os.path.join(out, "a.txt")))
         self.assertFalse(os.path.exists(os.path.join(out, "sub", "b.txt")))
 
-    def test_destination_that_cannot_be_made(self):
+    def test_destination_that_cannot_be_made_leaves_the_choice_to_the_user(self):
         exe = self.path("setup.exe")
         sfxtest.pack(self.payload, exe, stored=True)
         blocker = self.path("a-file")
         open(blocker, "w").close()
         dest = sfxtest.windows_path(blocker)
-        r = sfxtest.drive(exe, ["-d" + dest], ["wait:" + CAPTION, "click:%d" % IDOK, "box", "exit"])
-        self.assertEqual(r["box"], ['"%s"\\ncartella non accessibile' % dest])
-        self.assertEqual(r["exit"], ["1"])
+        good = self.path("good")
+        # After the box the dialog is still there, with the field and Browse:
+        # another folder installs as if nothing had happened, and giving up
+        # ends with the access failure's code.
+        cases = [
+            ("another folder", ["set:%d=%s" % (PATH, sfxtest.windows_path(good)), "click:%d" % IDOK], "0"),
+            ("cancel", ["click:%d" % IDCANCEL], "1"),
+        ]
+        for name, then, code in cases:
+            with self.subTest(name):
+                r = sfxtest.drive(exe, ["-d" + dest],
+                                  ["wait:" + CAPTION, "click:%d" % IDOK, "box", "wait:" + CAPTION,
+                                   "enabled:%d" % BROWSE, "text:%d" % IDOK] + then + ["exit"])
+                self.assertEqual(r["box"], ['"%s"\\ncartella non accessibile' % dest])
+                self.assertEqual(r["enabled 103"], ["1"])
+                self.assertEqual(r["text 1"], ["&Estrai"])
+                self.assertEqual(r["exit"], [code])
+        with open(os.path.join(good, "a.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"GOOD-MEMBER " * 1000)
 
     def test_pause_continue_and_cancel_while_paused(self):
-        big = os.path.join(self.payload, "big.bin")
-        with open(big, "wb") as f:
-            f.write(os.urandom(150 * 1024 * 1024))
+        # Thousands of small files keep the run going for seconds on any
+        # machine: a large one goes by before a pause can come.
+        many = os.path.join(self.payload, "many")
+        os.makedirs(many)
+        for i in range(8000):
+            with open(os.path.join(many, "%05d.txt" % i), "wb") as f:
+                f.write(b"%d " % i * 200)
         exe = self.path("setup.exe")
         sfxtest.pack(self.payload, exe, stored=True)
         out = self.path("out")
-        # Each click waits for the button to show the state it leads from, so
-        # the steps do not depend on how fast the machine extracts.
+        # Each step waits for the button to show the state it leads from, so
+        # the steps do not depend on how fast the machine extracts. The first
+        # Pause waits out the double-click time, within which a second click
+        # on the button that started the run is not a pause. Then the keys,
+        # while the run goes: its access key continues, Enter (the focus is
+        # on the button) pauses, and Esc cancels while paused.
         r = sfxtest.drive(exe, ["-d" + sfxtest.windows_path(out)],
-                          ["wait:" + CAPTION, "click:%d" % IDOK, "until:%d=Pausa" % IDOK,
-                           "click:%d" % IDOK, "until:%d=Continua" % IDOK, "sleep:300",
-                           "text:%d" % IDOK, "click:%d" % IDOK, "until:%d=Pausa" % IDOK,
-                           "click:%d" % IDOK, "until:%d=Continua" % IDOK,
-                           "click:%d" % IDCANCEL, "exit"])
+                          ["wait:" + CAPTION, "click:%d" % IDOK, "until:%d=&Pausa" % IDOK, "sleep:600",
+                           "click:%d" % IDOK, "until:%d=&Continua" % IDOK, "sleep:300",
+                           "text:%d" % IDOK, "key:alt+c", "until:%d=&Pausa" % IDOK,
+                           "key:enter", "until:%d=&Continua" % IDOK,
+                           "key:esc", "exit"])
         # Still paused after a while: nothing ends a pause but the user.
-        self.assertEqual(r["text 1"], ["Continua"])
+        self.assertEqual(r["text 1"], ["&Continua"])
         self.assertEqual(r["exit"], ["255"])
 
     def test_message_block_translates_scales_and_mirrors(self):

@@ -18,6 +18,14 @@
 //                       area and "rtl: 0|1" for its right-to-left layout
 //   set:<id>=<text>     set a control's text
 //   click:<id>          press a button of the current window
+//   dblclick:<id>       double-click a button of the current window (mouse
+//                       messages, queued at once like the click before it)
+//   key:<key>           press a key in the current window, where its focus is:
+//                       esc, enter, tab, alt+f4 or alt+<letter>
+//   watch:<id>=<text>   from now on, every 10 ms, time how long the current
+//                       window takes to answer, and note whether control <id>
+//                       ever shows <text>; "exit" then prints "answered: <max
+//                       ms>" and "seen: 0|1"
 //   box[:<id>]          wait for a message box of the process, print "box: <text>"
 //                       and "boxcaption: <caption>", press button <id> (default IDOK)
 //   elapsed             print "elapsed: <ms>" since the program was started
@@ -30,9 +38,11 @@
 // exit code is printed in full (32 bits), which Wine's exit status cannot carry.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -42,6 +52,17 @@ DWORD processId;
 HANDLE process;
 HWND current;
 ULONGLONG startTick;
+
+// The watch: a thread that keeps asking the window while the steps go on.
+struct Watch {
+  HWND window = nullptr;
+  int id = 0;
+  std::wstring text;
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> slowest{0};
+  std::atomic<bool> seen{false};
+  HANDLE thread = nullptr;
+} watch;
 
 struct Search {
   const wchar_t* caption;
@@ -128,6 +149,68 @@ std::wstring QuoteArgument(const std::wstring& arg) {
   return quoted + L"\"";
 }
 
+DWORD WINAPI WatchWindow(void*) {
+  while (!watch.stop && IsWindow(watch.window)) {
+    const ULONGLONG asked = GetTickCount64();
+    DWORD_PTR result = 0;
+    // A window that has not answered in 5 s counts as 5 s.
+    SendMessageTimeoutW(watch.window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+    const unsigned took = static_cast<unsigned>(GetTickCount64() - asked);
+    if (took > watch.slowest) watch.slowest = took;
+    wchar_t text[256] = {};
+    HWND control = GetDlgItem(watch.window, watch.id);
+    if (control != nullptr && SendMessageTimeoutW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text),
+                                                  SMTO_NORMAL, 5000, &result) != 0 &&
+        watch.text == text) {
+      watch.seen = true;
+    }
+    Sleep(10);
+  }
+  return 0;
+}
+
+void EndWatch() {
+  if (watch.thread == nullptr) return;
+  watch.stop = true;
+  WaitForSingleObject(watch.thread, INFINITE);
+  CloseHandle(watch.thread);
+  watch.thread = nullptr;
+  Print(L"answered", std::to_wstring(watch.slowest.load()));
+  Print(L"seen", watch.seen ? L"1" : L"0");
+}
+
+// Where the keys of the current window go: its thread's focus, else itself.
+HWND KeyTarget() {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  DWORD thread = GetWindowThreadProcessId(current, nullptr);
+  if (GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr) return info.hwndFocus;
+  return current;
+}
+
+void PressKey(const std::wstring& key) {
+  HWND target = KeyTarget();
+  bool alt = key.rfind(L"alt+", 0) == 0;
+  std::wstring name = alt ? key.substr(4) : key;
+  UINT vk = 0;
+  if (name == L"esc") vk = VK_ESCAPE;
+  else if (name == L"enter") vk = VK_RETURN;
+  else if (name == L"tab") vk = VK_TAB;
+  else if (name == L"f4") vk = VK_F4;
+  else if (name.size() == 1) vk = static_cast<UINT>(std::towupper(name[0]));
+  else Fail(L"unknown key " + key);
+  const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (alt ? (1 << 29) : 0);
+  const LPARAM up = down | (static_cast<LPARAM>(3) << 30);
+  if (alt) {
+    PostMessageW(target, WM_SYSKEYDOWN, vk, down);
+    PostMessageW(target, WM_SYSKEYUP, vk, up);
+  } else {
+    PostMessageW(target, WM_KEYDOWN, vk, down);
+    PostMessageW(target, WM_KEYUP, vk, up);
+  }
+}
+
 void RunStep(const std::wstring& step) {
   size_t colon = step.find(L':');
   std::wstring verb = step.substr(0, colon);
@@ -175,6 +258,24 @@ void RunStep(const std::wstring& step) {
     HWND button = GetDlgItem(current, std::stoi(arg));
     if (button == nullptr) Fail(L"no control " + arg);
     PostMessageW(button, BM_CLICK, 0, 0);
+  } else if (verb == L"dblclick") {
+    HWND button = GetDlgItem(current, std::stoi(arg));
+    if (button == nullptr) Fail(L"no control " + arg);
+    RECT r;
+    GetClientRect(button, &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(button, WM_LBUTTONUP, 0, at);
+    PostMessageW(button, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(button, WM_LBUTTONUP, 0, at);
+  } else if (verb == L"key") {
+    PressKey(arg);
+  } else if (verb == L"watch") {
+    size_t eq = arg.find(L'=');
+    watch.window = current;
+    watch.id = std::stoi(arg.substr(0, eq));
+    watch.text = arg.substr(eq + 1);
+    watch.thread = CreateThread(nullptr, 0, WatchWindow, nullptr, 0, nullptr);
   } else if (verb == L"box") {
     HWND box = WaitForDialog(nullptr, true, true);
     if (box == nullptr) Fail(L"no message box");
@@ -200,6 +301,7 @@ void RunStep(const std::wstring& step) {
     Sleep(static_cast<DWORD>(std::stoi(arg)));
   } else if (verb == L"exit") {
     if (WaitForSingleObject(process, 60000) != WAIT_OBJECT_0) Fail(L"the program did not end");
+    EndWatch();
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     Print(L"exit", std::to_wstring(code));

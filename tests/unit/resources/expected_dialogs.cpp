@@ -10,6 +10,8 @@ const std::vector<ExpectedDialog>& ExpectedDialogs() {
            {101, L"Static", 0x50028000, L"&Cartella di destinazione", 75, 147, 264, 8},
            {102, L"ComboBox", 0x50210042, L"", 75, 157, 196, 24},
            {103, L"Button", 0x50010000, L"S&foglia...", 278, 156, 60, 14},
+           // The log's label, for assistive tools: it names the control after it.
+           {-1, L"Static", 0x40000000, L"Registro dell'installazione", 75, 0, 264, 8},
            {104, L"RichEdit20W", 0x50A10844, L"", 75, 9, 264, 131},
            {105, L"Static", 0x40000010, L"", 75, 166, 266, 1},
            {107, L"Static", 0x50020000, L"Avanzamento installazione", 75, 175, 196, 8},
@@ -21,10 +23,12 @@ const std::vector<ExpectedDialog>& ExpectedDialogs() {
       {L"LICENSEDLG", L"Licenza", 0x90CA08C0, 27, 47, 347, 224,
        {
            {102, L"Static", 0x5000080E, L"", 6, 9, 61, 186},
+           {-1, L"Static", 0x40000000, L"Testo della licenza", 75, 0, 264, 8},
            {101, L"Edit", 0x50010844, L"", 75, 9, 264, 186},
            {-1, L"Static", 0x50000010, L"", 0, 201, 349, 1},
-           {1, L"Button", 0x50010001, L"&Accetta", 211, 207, 60, 14},
-           {2, L"Button", 0x50010000, L"&Declina", 278, 207, 60, 14},
+           // Decline is the default: Enter never accepts a licence.
+           {1, L"Button", 0x50010000, L"&Accetta", 211, 207, 60, 14},
+           {2, L"Button", 0x50010001, L"&Declina", 278, 207, 60, 14},
        }},
       {L"REPLACEFILEDLG", L"Conferma sostituzione file", 0x90C800C0, 0, 0, 222, 173,
        {
@@ -48,14 +52,15 @@ const std::vector<ExpectedDialog>& ExpectedDialogs() {
        }},
       {L"RENAMEDLG", L"Rinomina file", 0x90C800C0, 0, 0, 158, 93,
        {
-           // The field the user types into: border and tab stop, so it is
-           // visible and the dialog manager focuses it first.
-           {102, L"Edit", 0x50810080, L"", 6, 49, 145, 12},
-           {1, L"Button", 0x50010001, L"O&K", 22, 74, 50, 14},
-           {2, L"Button", 0x50010000, L"&Annulla", 83, 74, 50, 14},
+           // Each field comes after its label. The field the user types
+           // into has a border and the first tab stop, so it is visible and
+           // the dialog manager focuses it first.
            {-1, L"Static", 0x50000000, L"Rinomina file", 6, 11, 145, 8},
            {101, L"Edit", 0x50000880, L"", 6, 22, 145, 12},
            {-1, L"Static", 0x50000000, L"in", 6, 38, 145, 8},
+           {102, L"Edit", 0x50810080, L"", 6, 49, 145, 12},
+           {1, L"Button", 0x50010001, L"O&K", 22, 74, 50, 14},
+           {2, L"Button", 0x50010000, L"&Annulla", 83, 74, 50, 14},
            {-1, L"Button", 0x50000007, L"", 3, 2, 153, 67},
        }},
       {L"GETPASSWORD1", L"Inserzione parola chiave", 0x90C808C0, 0, 0, 183, 67,

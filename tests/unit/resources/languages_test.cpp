@@ -79,7 +79,7 @@ TEST(Languages, LoadsEachNumberOfABlock) {
       {IDS_SELECT_DEST_FOLDER, kItalian, L"Seleziona la cartella di destinazione"},  // first of its block
       {IDS_ERRORS_SEEN, MAKELANGID(LANG_GERMAN, SUBLANG_NEUTRAL),
        L"Beim Vorgang sind Fehler aufgetreten.\nEinzelheiten stehen in den Meldungen im Fenster"},
-      {IDS_EXTRACT_BUTTON, MAKELANGID(LANG_FRENCH, SUBLANG_NEUTRAL), L"Extraire"},
+      {IDS_EXTRACT_BUTTON, MAKELANGID(LANG_FRENCH, SUBLANG_NEUTRAL), L"&Extraire"},
       {IDS_DESTINATION_TOO_LONG, MAKELANGID(LANG_SPANISH, SUBLANG_NEUTRAL),
        L"La carpeta de destino indicada con -d es demasiado larga: %d caracteres como m\u00e1ximo"},
       {IDS_SEEK_ERROR, MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), L""},
@@ -91,7 +91,7 @@ TEST(Languages, LoadsEachNumberOfABlock) {
   }
   wchar_t small[6];
   EXPECT_EQ(LoadStringIn(GetModuleHandleW(nullptr), IDS_EXTRACT_BUTTON, kItalian, small, 6), 5);
-  EXPECT_STREQ(small, L"Estra");
+  EXPECT_STREQ(small, L"&Estr");
 }
 
 TEST(Languages, DialogsHaveTheItalianControlsInOrder) {

@@ -99,7 +99,7 @@ TEST(LogFile, ReceivesEveryLogLine) {
     LogWindow w;
     AnnounceArchive(L"C:\\downloads\\setup.exe");
     exitStatus.Report(MessageKind::Crc, nullptr, L"perch\u00e9.txt");
-    EXPECT_EQ(w.LogText(), L"Estrazione da setup.exe\r\nIntegrit\u00e0 fallita per perch\u00e9.txt\r\n");
+    EXPECT_EQ(w.LogText(), L"Estrazione da setup.exe\r\nErrore: Integrit\u00e0 fallita per perch\u00e9.txt\r\n");
   }
   exitStatus.OpenError(nullptr, L"later.txt");  // the window is gone
   // Counted lines without text and lines after a stop reach neither.

@@ -1,5 +1,6 @@
 // The log, status line and progress bar of the start dialog, on a real
-// rich-edit control: error lines bold and dark red, normal lines plain,
+// rich-edit control: error lines bold, dark red and with the error prefix
+// in the window (the log file keeps the bare text), normal lines plain,
 // nothing logged or counted after a stop, empty texts neither logged nor
 // counted.
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TEST(Reporting, ErrorLinesAreBoldDarkRedAndCounted) {
   EXPECT_EQ(uiState.loggedCount, 1);  // the archive line is not counted
   EXPECT_TRUE(uiState.logShown);
   std::wstring text = w.LogText();
-  EXPECT_EQ(text, L"Estrazione da setup.exe\r\nImpossibile aprire dir\\file.txt\r\n") << text;
+  EXPECT_EQ(text, L"Estrazione da setup.exe\r\nErrore: Impossibile aprire dir\\file.txt\r\n") << text;
 
   CHARFORMATW normal = w.FormatAt(0);
   EXPECT_FALSE(normal.dwEffects & CFE_BOLD) << std::hex << normal.dwMask << " " << normal.dwEffects;
@@ -39,7 +40,7 @@ TEST(Reporting, NothingIsLoggedAfterAStop) {
   exitStatus.CreateError(nullptr, L"b.txt");
   exitStatus.Report(MessageKind::Crc, nullptr, L"c.txt");
   EXPECT_EQ(uiState.loggedCount, 1);
-  EXPECT_EQ(w.LogText(), L"Impossibile creare a.txt\r\n");
+  EXPECT_EQ(w.LogText(), L"Errore: Impossibile creare a.txt\r\n");
   EXPECT_FALSE(ShowStatus(L"x"));
   uiState.stopRequested = false;
   exitStatus.exitCode = EXIT_OK;
@@ -66,8 +67,9 @@ TEST(Reporting, LongLinesAreCut) {
   std::wstring name(3000, L'n');
   exitStatus.Report(MessageKind::Open, nullptr, name.c_str());
   std::wstring text = w.LogText();
-  // The log formatter writes at most 1023 characters and the line end.
-  EXPECT_EQ(text.size(), 1023u + 2u);
+  // The log formatter writes at most 1023 characters; the window adds the
+  // error prefix and the line end.
+  EXPECT_EQ(text.size(), std::wstring(L"Errore: ").size() + 1023u + 2u);
   exitStatus.exitCode = EXIT_OK;
 }
 
@@ -77,6 +79,22 @@ TEST(Reporting, StatusLineAndProgress) {
   EXPECT_EQ(w.ItemText(IDC_START_STATUS), L"Estrazione di a&b.txt");
   ShowProgress(50, 200);
   EXPECT_EQ(SendDlgItemMessageW(w.window, IDC_START_PROGRESS, PBM_GETPOS, 0, 0), 25);
+}
+
+// A request to end the program that arrives while a run pumps messages stops
+// the run and is left in the queue for the thread's own loop.
+TEST(Reporting, PumpsLeaveTheRequestToEndForTheMainLoop) {
+  for (void (*pump)() : {PumpOneMessage, PumpMessages}) {
+    LogWindow w;
+    uiState.stopRequested = false;
+    PostQuitMessage(7);
+    pump();
+    EXPECT_TRUE(uiState.stopRequested);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+    uiState.stopRequested = false;
+  }
 }
 
 TEST(ProgressPercent, Table) {

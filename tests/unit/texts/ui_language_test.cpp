@@ -110,11 +110,11 @@ TEST_F(ChosenLanguageTest, TextsComeInTheChosenLanguageAndTheBlockWinsByTheItali
     const wchar_t* extract;
     const wchar_t* pause;
   } cases[] = {
-      {kItalian, L"Estrai", L"Pausa"},
-      {kEnglish, L"Extract", L"Pause"},
-      {kGerman, L"Entpacken", L"Pause"},
-      {kFrench, L"Extraire", L"Pause"},
-      {kSpanish, L"Extraer", L"Pausa"},
+      {kItalian, L"&Estrai", L"&Pausa"},
+      {kEnglish, L"&Extract", L"&Pause"},
+      {kGerman, L"&Entpacken", L"&Pause"},
+      {kFrench, L"&Extraire", L"&Pause"},
+      {kSpanish, L"&Extraer", L"&Pausa"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
@@ -137,7 +137,7 @@ TEST_F(ChosenLanguageTest, DialogTextsAreLookedUpThroughTheItalianTextAtTheirPla
     WindowGuard plain = RenameDialog();
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(TextOf(plain.get()), L"Datei umbenennen");
-    EXPECT_EQ(TextOf(GetDlgItem(plain.get(), IDCANCEL)), L"Abbrechen");
+    EXPECT_EQ(TextOf(GetDlgItem(plain.get(), IDCANCEL)), L"&Abbrechen");
   }
   // The caption and the label share the Italian text, hence the entry.
   LoadBlock(std::string(kKeyRenameCaption) + "=\"Nuovo nome\"\r\n");
@@ -149,7 +149,7 @@ TEST_F(ChosenLanguageTest, DialogTextsAreLookedUpThroughTheItalianTextAtTheirPla
     labels += TextOf(child) == L"Nuovo nome";
   }
   EXPECT_EQ(labels, 1);
-  EXPECT_EQ(TextOf(GetDlgItem(dialog.get(), IDCANCEL)), L"Abbrechen");
+  EXPECT_EQ(TextOf(GetDlgItem(dialog.get(), IDCANCEL)), L"&Abbrechen");
   EXPECT_EQ(TextOf(GetDlgItem(dialog.get(), IDOK)), L"O&K");
 }
 
