@@ -180,7 +180,7 @@ TEST(HtmlPane, TheLogTakesOverAtTheFirstMessage) {
   EXPECT_EQ(d.pane.window, nullptr);
   EXPECT_TRUE(IsWindowVisible(d.placeholder));
   // The script text is gone: the log starts with the message.
-  EXPECT_EQ(d.PlaceholderText().rfind(L"Impossibile creare a.txt", 0), 0u) << d.PlaceholderText();
+  EXPECT_EQ(d.PlaceholderText().rfind(L"Errore: Impossibile creare a.txt", 0), 0u) << d.PlaceholderText();
   EXPECT_EQ(d.PlaceholderText().find(L"Testo"), std::wstring::npos);
 
   uiState.progressWindow = nullptr;
