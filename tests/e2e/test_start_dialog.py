@@ -10,7 +10,7 @@ import sfxtest
 
 CAPTION = "Archivio auto-estraente Ostrel"
 IDOK, IDCANCEL = 1, 2
-STATUS, PATH, BROWSE, PROGRESS_LABEL = 101, 102, 103, 107
+STATUS, PATH, BROWSE, LOG, PROGRESS_LABEL = 101, 102, 103, 104, 107
 FOLDER_PICKER = "Sfoglia cartelle"  # the system's folder picker: Wine's caption in the Italian user language
 
 
@@ -78,11 +78,15 @@ class StartDialog(sfxtest.SfxTestCase):
         sfxtest.flip_byte_in(exe, b"SECOND-MEMBER")
         out = self.path("out")
         r = sfxtest.drive(exe, ["-s2", "-d" + sfxtest.windows_path(out)],
-                          ["box", "wait:" + CAPTION, "text:%d" % IDOK, "click:%d" % IDOK, "exit"])
+                          ["box", "wait:" + CAPTION, "text:%d" % IDOK, "focus:%d" % LOG, "selection:%d" % LOG,
+                           "click:%d" % IDOK, "exit"])
         self.assertEqual(r["box"], ["Alcuni file da installare sono danneggiati.\\n"
                                     "Ripreleva una nuova copia e ripeti l'installazione"])
         self.assertEqual(r["boxcaption"], ["Errore"])
         self.assertEqual(r["text 1"], ["&Chiudi"])
+        # The log, reached as Tab would reach it, shows no selection.
+        start, end = r["selection 104"][0].split("-")
+        self.assertEqual(start, end)
         self.assertEqual(r["exit"], ["3"])
         # The good member is there; the damaged one is not left behind.
         self.assertTrue(os.path.exists(os.path.join(out, "a.txt")))

@@ -22,6 +22,8 @@
 //                       messages, queued at once like the click before it)
 //   key:<key>           press a key in the current window, where its focus is:
 //                       esc, enter, tab, alt+f4 or alt+<letter>
+//   focus:<id>          move the focus to a control as Tab would (WM_NEXTDLGCTL)
+//   selection:<id>      print "selection <id>: <start>-<end>" of an edit control
 //   watch:<id>=<text>   from now on, every 10 ms, time how long the current
 //                       window takes to answer, and note whether control <id>
 //                       ever shows <text>; "exit" then prints "answered: <max
@@ -268,6 +270,20 @@ void RunStep(const std::wstring& step) {
     PostMessageW(button, WM_LBUTTONUP, 0, at);
     PostMessageW(button, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     PostMessageW(button, WM_LBUTTONUP, 0, at);
+  } else if (verb == L"focus") {
+    HWND control = GetDlgItem(current, std::stoi(arg));
+    if (control == nullptr) Fail(L"no control " + arg);
+    PostMessageW(current, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+  } else if (verb == L"selection") {
+    DWORD start = 0;
+    DWORD end = 0;
+    // Asked after the posted steps before it have been handled.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(current, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    const DWORD_PTR both = SendMessageW(GetDlgItem(current, std::stoi(arg)), EM_GETSEL, 0, 0);
+    start = LOWORD(both);
+    end = HIWORD(both);
+    Print((L"selection " + arg).c_str(), std::to_wstring(start) + L"-" + std::to_wstring(end));
   } else if (verb == L"key") {
     PressKey(arg);
   } else if (verb == L"watch") {
