@@ -69,7 +69,7 @@ target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # bcrypt: the random seed of the temporary file names, and the key
 # derivation, AES and HMAC of AES members.
 target_link_libraries(sfx_core PUBLIC
-  comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 windowscodecs bcrypt)
+  comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 bcrypt)
 
 # The program's own terminate handler (app/terminate_handler.cpp) replaces the
 # runtime's, which is referenced only from inside libstdc++: without asking
@@ -143,6 +143,8 @@ foreach(e2e ${E2E_TESTS})
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 600)
 endforeach()
+# It changes the prefix's DPI, which every Wine program started meanwhile would get.
+set_tests_properties(e2e.test_dialog_layout PROPERTIES RUN_SERIAL TRUE)
 
 # The builder tool, cross-built (build/bin/mksfx.exe).
 include(${CMAKE_SOURCE_DIR}/cmake/mksfx.cmake)

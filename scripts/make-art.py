@@ -9,21 +9,26 @@ vertical gradient band. Everything is built from a few geometric shapes in
 a unit coordinate system, so the same scene renders at any size.
 
 Rendering: each pixel is supersampled (the top-most shape under each sample
-wins), the averaged colour is reduced to a fixed palette with Floyd-Steinberg
-error diffusion, and the result is written as indexed BMP/ICO data with the
-struct module. Only the standard library is used and nothing depends on
-time, locale or hashing, so the output is byte-for-byte reproducible.
+wins). For the logo the averaged colour is reduced to a fixed palette with
+Floyd-Steinberg error diffusion and written as indexed BMP data; the icons
+keep full colour, with the share of samples that hit a shape as alpha. Only
+the standard library is used (struct, and zlib for the PNG) and nothing
+depends on time, locale or hashing, so the output is byte-for-byte
+reproducible.
 
 Formats written:
   logo.bmp  93 x 302, 4 bits per pixel (16 colours), bottom-up.
-  app.ico   four images: 16 x 16 and 32 x 32, each at 4 and 8 bits per
-            pixel, every image with its AND (transparency) mask.
+  app.ico   16, 20, 24 and 32 pixels square as 32-bit BGRA bitmaps with
+            alpha (each with the AND mask older readers want), 48 and 256
+            pixels as 32-bit PNG, which is how icon files hold their largest
+            images.
 """
 
 import math
 import os
 import struct
 import sys
+import zlib
 
 # ---------------------------------------------------------------- colours
 
@@ -53,30 +58,7 @@ LOGO_PALETTE = [BLACK, WHITE] + [
     tuple(round(c) for c in lerp(SKY_TOP, SKY_BOTTOM, i / 6)) for i in range(7)
 ] + [BOX_LIGHT, BOX_MID, BOX_DARK, ARROW_EDGE, BIRD, BIRD_LIGHT, BEAK]
 
-# The 16-colour icons use the same kind of palette, with the icon's blue disc
-# in place of the longer gradient.
-ICON16_PALETTE = [BLACK, WHITE, ICON_BACK,
-                  tuple(round(c) for c in lerp(ICON_BACK, WHITE, 0.35)),
-                  tuple(round(c) for c in lerp(ICON_BACK, BLACK, 0.35)),
-                  BOX_LIGHT, BOX_MID, BOX_DARK, ARROW, ARROW_EDGE,
-                  (128, 128, 128), (192, 192, 192),
-                  tuple(round(c) for c in lerp(BOX_DARK, BLACK, 0.4)),
-                  tuple(round(c) for c in lerp(ARROW_EDGE, BOX_MID, 0.5)),
-                  tuple(round(c) for c in lerp(ICON_BACK, BOX_MID, 0.5)),
-                  (64, 64, 64)]
-
-
-def palette256():
-    """A 6x6x6 colour cube, a grey ramp and the motif's exact colours."""
-    levels = [0, 51, 102, 153, 204, 255]
-    pal = [(r, g, b) for r in levels for g in levels for b in levels]
-    pal += [(v, v, v) for v in range(8, 248, 10)]          # 24 greys
-    pal += ICON16_PALETTE                                   # 16 motif colours
-    assert len(pal) == 256
-    return pal
-
-
-assert len(LOGO_PALETTE) == 16 and len(ICON16_PALETTE) == 16
+assert len(LOGO_PALETTE) == 16
 
 # ---------------------------------------------------------------- shapes
 # Shapes are predicates over unit coordinates (x right, y down).
@@ -333,17 +315,79 @@ def write_bmp(path, indices, palette):
         f.write(b"BM" + struct.pack("<IHHI", 14 + len(data), 0, 0, offset) + data)
 
 
-def icon_image(size, bits, palette):
-    background, layers = icon_scene(size)
-    colours, coverage = render(size, size, background, layers, 6)
-    opaque = [[c >= 0.5 for c in row] for row in coverage]
-    indices = quantize(colours, palette, opaque, False)
-    xor = pack_rows(indices, bits)
-    mask = pack_mask(opaque)
-    entries = 1 << bits
-    # An icon's header counts the XOR and AND bitmaps together: twice the height.
-    header = info_header(size, size * 2, bits, len(xor) + len(mask), 0)
-    return header + pack_palette(palette, entries) + xor + mask
+def render_alpha(size, layers, samples):
+    """Rows of (r, g, b, a) bytes: colour averaged over the samples that hit a
+    shape (straight, not premultiplied), alpha the share of them."""
+    rows = []
+    n = samples * samples
+    for py in range(size):
+        row = []
+        for px in range(size):
+            acc = [0.0, 0.0, 0.0]
+            hits = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = px + (sx + 0.5) / samples
+                    y = py + (sy + 0.5) / samples
+                    for shape, fill in reversed(layers):
+                        if shape(x, y):
+                            for i in range(3):
+                                acc[i] += fill[i]
+                            hits += 1
+                            break
+            if hits == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(acc[i] / hits + 0.5) for i in range(3)) + (round(255 * hits / n),))
+        rows.append(row)
+    return rows
+
+
+def icon_image_32(size):
+    """A 32-bit icon image: BGRA rows bottom-up, then the AND mask."""
+    _, layers = icon_scene(size)
+    pixels = render_alpha(size, layers, 6)
+    xor = b"".join(bytes(v for r, g, b, a in row for v in (b, g, r, a)) for row in reversed(pixels))
+    mask = pack_mask([[a > 0 for r, g, b, a in row] for row in pixels])
+    header = info_header(size, size * 2, 32, len(xor) + len(mask), 0)
+    return header + xor + mask
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def png_rgba(pixels):
+    """An RGBA PNG of the rows. Each row takes the filter whose output has the
+    smallest sum of magnitudes, the usual choice, which suits flat areas."""
+    h, w = len(pixels), len(pixels[0])
+    raw = bytearray()
+    previous = bytes(4 * w)
+    for row in pixels:
+        line = bytes(v for px in row for v in px)
+        candidates = []
+        for kind in range(5):
+            out = bytearray([kind])
+            for i, v in enumerate(line):
+                a = line[i - 4] if i >= 4 else 0
+                b = previous[i]
+                c = previous[i - 4] if i >= 4 else 0
+                pred = (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]
+                out.append((v - pred) & 0xFF)
+            candidates.append((sum(x if x < 128 else 256 - x for x in out[1:]), kind, out))
+        raw += min(candidates)[2]
+        previous = line
+    header = struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)  # 8 bits, RGBA, no interlace
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+            + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
 
 
 def write_ico(path, images):
@@ -353,9 +397,9 @@ def write_ico(path, images):
     body = b""
     for size, bits, data in images:
         colour_count = 16 if bits == 4 else 0  # 0 means 256 or more
-        # ICONDIRENTRY: width, height, colours, reserved, planes, bit count,
-        # bytes in resource, offset in file
-        directory += struct.pack("<BBBBHHII", size, size, colour_count, 0, 1, bits,
+        # ICONDIRENTRY: width, height (0 stands for 256), colours, reserved,
+        # planes, bit count, bytes in resource, offset in file
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, colour_count, 0, 1, bits,
                                  len(data), offset + len(body))
         body += data
     with open(path, "wb") as f:
@@ -375,11 +419,14 @@ def main(argv):
     everywhere = [[True] * w for _ in range(h)]
     write_bmp(os.path.join(out, "logo.bmp"), quantize(colours, LOGO_PALETTE, everywhere, True), LOGO_PALETTE)
 
-    pal256 = palette256()
-    images = []
-    for size in (16, 32):
-        images.append((size, 4, icon_image(size, 4, ICON16_PALETTE)))
-        images.append((size, 8, icon_image(size, 8, pal256)))
+    images = [(16, 32, icon_image_32(16))]
+    # The others as PNG, which every system with a per-monitor DPI reads: as
+    # bitmaps they would take 8 KB (20 to 32), 9 KB (48) and 260 KB (256) of
+    # a stub that must stay small. The smallest stays a bitmap for the oldest
+    # readers of icons.
+    for size, samples in ((20, 4), (24, 4), (32, 4), (48, 4), (256, 3)):
+        _, layers = icon_scene(size)
+        images.append((size, 32, png_rgba(render_alpha(size, layers, samples))))
     write_ico(os.path.join(out, "app.ico"), images)
     return 0
 

@@ -15,9 +15,6 @@
 namespace {
 
 void OnInitDialog(HWND window) {
-  if (uiState.appIcon != nullptr) {
-    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(uiState.appIcon));
-  }
   if (uiState.logoBitmap != nullptr) {
     SendDlgItemMessageW(window, IDC_LICENCE_LOGO, STM_SETIMAGE, IMAGE_BITMAP,
                         reinterpret_cast<LPARAM>(uiState.logoBitmap));

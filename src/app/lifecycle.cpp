@@ -13,6 +13,7 @@
 
 #include "app/start_dialog.h"
 #include "ui/pane/html_pane.h"
+#include "ui/pane/pane_message_filter.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "resources/resource_ids.h"
@@ -139,7 +140,6 @@ int RunProgram() {
   ScopeExit forgetLogFile([] { uiState.logFile = nullptr; });
 
   uiState.moduleHandle = GetModuleHandleW(nullptr);
-  uiState.appIcon = LoadIconW(uiState.moduleHandle, MAKEINTRESOURCEW(IDI_APP));
   uiState.logoBitmap = LoadBitmapW(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
 
   int refusalCode = 0;
@@ -160,7 +160,10 @@ int RunProgram() {
     uiState.startPane = &startPane;
     uiState.licencePane = &licencePane;
 
-    LocalizedDialogBox(L"STARTDLG", nullptr, StartDialogProc, 0);
+    {
+      PaneMessageFilter paneKeys;
+      LocalizedDialogBox(L"STARTDLG", nullptr, StartDialogProc, 0);
+    }
 
     uiState.startPane = nullptr;
     uiState.licencePane = nullptr;

@@ -85,9 +85,6 @@ void ShowDefaultHelp(HWND window) {
 bool OnInitDialog(HWND window) {
   uiState.ownerWindow = window;
   uiState.progressWindow = window;
-  if (uiState.appIcon != nullptr) {
-    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(uiState.appIcon));
-  }
   if (uiState.logoBitmap != nullptr) {
     SendDlgItemMessageW(window, IDC_START_LOGO, STM_SETIMAGE, IMAGE_BITMAP,
                         reinterpret_cast<LPARAM>(uiState.logoBitmap));

@@ -4,9 +4,11 @@
 #include "ui/localized_resources.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 
 #include "platform/paths.h"
+#include "ui/dialog_font_template.h"
 #include "ui/ui_language.h"
 #include "ui/ui_state.h"
 
@@ -127,7 +129,16 @@ INT_PTR LocalizedDialogBox(const wchar_t* name, HWND owner, DLGPROC proc, LPARAM
   size_t size = 0;
   const DLGTEMPLATE* dialog = DialogTemplateIn(uiState.moduleHandle, name, UiLanguage(), &size);
   if (dialog == nullptr) return DialogBoxParamW(uiState.moduleHandle, name, owner, proc, param);
-  return DialogBoxIndirectParamW(uiState.moduleHandle, dialog, owner, proc, param);
+  // In the user's message font when the template can be rewritten, else as
+  // the template says.
+  DialogFont font;
+  wchar_t face[LF_FACESIZE];
+  size_t copySize = 0;
+  DLGTEMPLATE* copy = MessageDialogFont(&font, face) ? TemplateWithFont(dialog, size, font, &copySize) : nullptr;
+  const INT_PTR result = DialogBoxIndirectParamW(uiState.moduleHandle, copy != nullptr ? copy : dialog, owner,
+                                                 proc, param);
+  std::free(copy);
+  return result;
 }
 
 bool OriginalDialogText(const wchar_t* name, const wchar_t* shown, wchar_t* out, size_t outSize) {

@@ -46,6 +46,8 @@ bool HighContrast() {
 // Hands a message to the dialog it belongs to, so that Tab, Enter, Esc and
 // the access keys work in whichever dialog is active.
 void DispatchDialogMessage(MSG& msg) {
+  // A pane with the focus has the first say on its keys, as a browser would.
+  if (PaneTranslateAccelerator(&msg)) return;
   HWND root = msg.hwnd != nullptr ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
   if (root != nullptr && IsDialogMessageW(root, &msg)) return;
   TranslateMessage(&msg);

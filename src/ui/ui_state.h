@@ -1,6 +1,6 @@
 // What the window side of the program shares between its dialogs, its log
 // and the program that drives them: the module the resources come from, the
-// icon and logo, the text panes, the windows that own prompts and receive the
+// logo, the text panes, the windows that own prompts and receive the
 // log, the file that keeps a copy of the log, and the state of the log and of
 // the user's stop request.
 //
@@ -15,7 +15,6 @@ class LogFile;
 
 struct UiState {
   HMODULE moduleHandle;
-  HICON appIcon;
   HBITMAP logoBitmap;
   HtmlPane* startPane;
   HtmlPane* licencePane;

@@ -1,23 +1,16 @@
-// Logo bitmap scaling (WIC with the Fant resampler, StretchBlt otherwise).
+// Logo scaling with halftone StretchBlt. Each bitmap static remembers, in two
+// window properties, the bitmap it was given first (not owned: the logo is
+// shared by the dialogs) and the copy made for it (owned by the dialog).
 #include "ui/dialogs/bitmap_scaling.h"
 
-#include <wincodec.h>
-
-#include "ui/ui_state.h"
+#include "platform/win_handles.h"
+#include "ui/dialogs/window_dpi.h"
 
 namespace {
 
-int dpiX;  // 0 until read
-int dpiY;
-
-void ReadDpi() {
-  if (dpiX != 0) return;
-  HDC screen = GetDC(nullptr);
-  if (screen == nullptr) return;  // tried again next time
-  dpiX = GetDeviceCaps(screen, LOGPIXELSX);
-  dpiY = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-}
+constexpr wchar_t kSourceProperty[] = L"OstrelBitmapSource";
+constexpr wchar_t kScaledProperty[] = L"OstrelBitmapScaled";
+constexpr int kMaxChildren = 512;
 
 SIZE BitmapSize(HBITMAP bitmap) {
   BITMAP info = {};
@@ -25,124 +18,109 @@ SIZE BitmapSize(HBITMAP bitmap) {
   return SIZE{info.bmWidth, info.bmHeight};
 }
 
-int ProportionalHeight(HBITMAP bitmap, int width, int maxHeight) {
-  SIZE source = BitmapSize(bitmap);
-  if (source.cx == 0) return maxHeight;
-  int height = width * source.cy / source.cx;
-  return height < maxHeight ? height : maxHeight;
-}
-
-template <class T>
-struct ComReleaser {
-  T* p = nullptr;
-  ~ComReleaser() {
-    if (p != nullptr) p->Release();
+class ScreenDc {
+ public:
+  ScreenDc() noexcept : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_ != nullptr) ReleaseDC(nullptr, dc_);
   }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC Get() const noexcept { return dc_; }
+
+ private:
+  HDC dc_;
 };
 
-}  // namespace
-
-int ScaleX(int length) {
-  ReadDpi();
-  return length * dpiX / 96;
+bool IsBitmapStatic(HWND child) {
+  wchar_t cls[16];
+  if (GetClassNameW(child, cls, 16) == 0 || lstrcmpiW(cls, L"STATIC") != 0) return false;
+  return (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
 }
 
-int ScaleY(int length) {
-  ReadDpi();
-  return length * dpiY / 96;
-}
+HBITMAP Property(HWND window, const wchar_t* name) { return static_cast<HBITMAP>(GetPropW(window, name)); }
 
-bool IsHighDpi() { return ScaleX(100) >= 125 || ScaleY(100) >= 125; }
-
-bool IsTrueColorScreen() {
-  HDC screen = GetDC(nullptr);
-  if (screen == nullptr) return false;
-  int bits = GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
-  return bits >= 32;
-}
-
-HBITMAP StretchBitmap(HBITMAP bitmap, int width, int maxHeight) {
-  SIZE source = BitmapSize(bitmap);
-  int height = ProportionalHeight(bitmap, width, maxHeight);
-  HDC screen = GetDC(nullptr);
-  HDC from = CreateCompatibleDC(screen);
-  HDC to = CreateCompatibleDC(screen);
-  HBITMAP result = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ oldFrom = SelectObject(from, bitmap);
-  HGDIOBJ oldTo = SelectObject(to, result);
-  StretchBlt(to, 0, 0, width, height, from, 0, 0, source.cx, source.cy, SRCCOPY);
-  SelectObject(from, oldFrom);
-  SelectObject(to, oldTo);
-  DeleteDC(from);
-  DeleteDC(to);
-  ReleaseDC(nullptr, screen);
-  return result;
-}
-
-HBITMAP ScaleBitmap(HBITMAP bitmap, int width, int maxHeight) {
-  if (!IsTrueColorScreen()) return StretchBitmap(bitmap, width, maxHeight);
-  int height = ProportionalHeight(bitmap, width, maxHeight);
-
-  ComReleaser<IWICImagingFactory> factory;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IWICImagingFactory, reinterpret_cast<void**>(&factory.p)))) {
-    return bitmap;
+// Shows `image` in the static and deletes what the static gives back when
+// the dialog made it: the copy of the previous scale, or a copy the control
+// took of its own of a bitmap with alpha.
+void ReplaceImage(HWND child, HBITMAP image, HBITMAP source, HBITMAP ownedBefore) {
+  auto previous = reinterpret_cast<HBITMAP>(
+      SendMessageW(child, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image)));
+  if (previous != nullptr && previous != source && previous != ownedBefore && previous != image) {
+    DeleteObject(previous);
   }
-  ComReleaser<IWICBitmap> source;
-  if (FAILED(factory.p->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha, &source.p))) {
-    return bitmap;
-  }
-  ComReleaser<IWICFormatConverter> converter;
-  if (FAILED(factory.p->CreateFormatConverter(&converter.p)) ||
-      FAILED(converter.p->Initialize(source.p, GUID_WICPixelFormat32bppPBGRA,
-                                     WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom))) {
-    return bitmap;
-  }
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP result = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (result == nullptr) return bitmap;
-
-  ComReleaser<IWICBitmapScaler> scaler;
-  WICRect whole = {0, 0, width, height};
-  UINT stride = static_cast<UINT>(width) * 4;
-  if (FAILED(factory.p->CreateBitmapScaler(&scaler.p)) ||
-      FAILED(scaler.p->Initialize(converter.p, static_cast<UINT>(width), static_cast<UINT>(height),
-                                  WICBitmapInterpolationModeFant)) ||
-      FAILED(scaler.p->CopyPixels(&whole, stride, stride * static_cast<UINT>(height),
-                                  static_cast<BYTE*>(bits)))) {
-    DeleteObject(result);
-    return bitmap;
-  }
-  return result;
+  if (ownedBefore != nullptr && ownedBefore != image) DeleteObject(ownedBefore);
 }
 
-void ScaleDialogBitmaps(HWND dialog) {
-  if (!IsHighDpi()) return;
+template <typename F>
+void ForEachBitmapStatic(HWND dialog, F f) {
   HWND first = GetWindow(dialog, GW_CHILD);
   HWND child = first;
-  for (int i = 0; i < 512 && child != nullptr; i++) {
-    wchar_t cls[2048];
-    GetClassNameW(child, cls, 2048);
-    if (lstrcmpiW(cls, L"STATIC") == 0 && (GetWindowLongW(child, GWL_STYLE) & 0x1F) == SS_BITMAP) {
-      auto old = reinterpret_cast<HBITMAP>(SendMessageW(child, STM_GETIMAGE, IMAGE_BITMAP, 0));
-      if (old != nullptr) {
-        SIZE size = BitmapSize(old);
-        HBITMAP scaled = ScaleBitmap(old, ScaleX(size.cx), ScaleY(size.cy));
-        SendMessageW(child, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled));
-        // The shared logo stays for the other dialog.
-        if (old != uiState.logoBitmap && old != scaled) DeleteObject(old);
-      }
-    }
+  for (int i = 0; i < kMaxChildren && child != nullptr; i++) {
+    if (IsBitmapStatic(child)) f(child);
     child = GetWindow(child, GW_HWNDNEXT);
     if (child == first) break;
   }
+}
+
+}  // namespace
+
+HBITMAP StretchBitmap(HBITMAP bitmap, int width, int maxHeight) {
+  const SIZE source = BitmapSize(bitmap);
+  if (source.cx <= 0 || source.cy <= 0 || width <= 0 || maxHeight <= 0) return nullptr;
+  int height = MulDiv(width, source.cy, source.cx);
+  if (height > maxHeight) height = maxHeight;
+  if (height <= 0) height = 1;
+  ScreenDc screen;
+  if (screen.Get() == nullptr) return nullptr;
+  UniqueMemoryDc from(CreateCompatibleDC(screen.Get()));
+  UniqueMemoryDc to(CreateCompatibleDC(screen.Get()));
+  UniqueGdi<HBITMAP> result(CreateCompatibleBitmap(screen.Get(), width, height));
+  if (!from || !to || !result) return nullptr;
+  {
+    SelectedObject fromSelection(from.Get(), bitmap);
+    SelectedObject toSelection(to.Get(), result.Get());
+    // Halftone averages the source pixels each target pixel covers; the
+    // brush origin must be set again after the mode is chosen.
+    SetStretchBltMode(to.Get(), HALFTONE);
+    SetBrushOrgEx(to.Get(), 0, 0, nullptr);
+    if (!StretchBlt(to.Get(), 0, 0, width, height, from.Get(), 0, 0, source.cx, source.cy, SRCCOPY)) {
+      return nullptr;
+    }
+  }
+  return result.Release();
+}
+
+void ScaleDialogBitmaps(HWND dialog) { ScaleDialogBitmapsTo(dialog, WindowDpi(dialog)); }
+
+void ScaleDialogBitmapsTo(HWND dialog, int dpi) {
+  ForEachBitmapStatic(dialog, [dpi](HWND child) {
+    HBITMAP source = Property(child, kSourceProperty);
+    if (source == nullptr) {
+      source = reinterpret_cast<HBITMAP>(SendMessageW(child, STM_GETIMAGE, IMAGE_BITMAP, 0));
+      if (source == nullptr) return;
+      SetPropW(child, kSourceProperty, source);
+    }
+    HBITMAP ownedBefore = Property(child, kScaledProperty);
+    HBITMAP scaled = nullptr;
+    if (dpi != 96) {
+      const SIZE size = BitmapSize(source);
+      scaled = StretchBitmap(source, ScaleForDpi(size.cx, dpi), ScaleForDpi(size.cy, dpi));
+    }
+    // Without a copy (96 DPI, or no memory for one) the original shows.
+    if (scaled != nullptr) {
+      SetPropW(child, kScaledProperty, scaled);
+    } else {
+      RemovePropW(child, kScaledProperty);
+    }
+    ReplaceImage(child, scaled != nullptr ? scaled : source, source, ownedBefore);
+  });
+}
+
+void ReleaseDialogBitmaps(HWND dialog) {
+  ForEachBitmapStatic(dialog, [](HWND child) {
+    auto source = static_cast<HBITMAP>(RemovePropW(child, kSourceProperty));
+    auto owned = static_cast<HBITMAP>(RemovePropW(child, kScaledProperty));
+    if (owned != nullptr) ReplaceImage(child, nullptr, source, owned);
+  });
 }

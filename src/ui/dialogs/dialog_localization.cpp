@@ -5,14 +5,35 @@
 #include "ui/dialogs/dialog_localization.h"
 
 #include <cwchar>
+#include <initializer_list>
 
 #include "formats/texts/message_block.h"
 #include "platform/strings.h"
+#include "ui/dialogs/dialog_dpi.h"
+#include "ui/dialogs/window_dpi.h"
 #include "ui/message_table.h"
+#include "ui/pane/html_pane.h"
+#include "ui/ui_state.h"
 
 namespace {
 constexpr int kMaxChildren = 512;
 constexpr int kTextChars = 1024;
+
+// The text pane a dialog shows, by the dialog's resource name; null for the
+// dialogs without one.
+HtmlPane* PaneOf(const wchar_t* dialogName) {
+  if (std::wcscmp(dialogName, L"STARTDLG") == 0) return uiState.startPane;
+  if (std::wcscmp(dialogName, L"LICENSEDLG") == 0) return uiState.licencePane;
+  return nullptr;
+}
+
+// The text panes shown in this dialog are deactivated and closed while the
+// dialog and their windows still exist.
+void ClosePanesOf(HWND dialog) {
+  for (HtmlPane* pane : {uiState.startPane, uiState.licencePane}) {
+    if (pane != nullptr && pane->window != nullptr && GetParent(pane->window) == dialog) pane->CloseWindow();
+  }
+}
 }  // namespace
 
 bool DialogScale(const wchar_t* context, int* xPercent, int* yPercent) {
@@ -78,11 +99,33 @@ void LocalizeDialog(HWND window, const wchar_t* context) {
   }
 }
 
-bool DialogCommonHandler(HWND window, UINT message, WPARAM, LPARAM, const wchar_t* dialogName) {
-  if (message == WM_SETFONT && messageTable.rtlLayout) {
-    SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
-  } else if (message == WM_INITDIALOG) {
-    LocalizeDialog(window, dialogName);
+bool DialogCommonHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const wchar_t* dialogName) {
+  switch (message) {
+    case WM_SETFONT:
+      if (messageTable.rtlLayout) {
+        SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+      }
+      break;
+    case WM_INITDIALOG:
+      LocalizeDialog(window, dialogName);
+      AttachDialogDpi(window);
+      // The page is zoomed for the monitor the dialog opens on, which need
+      // not be the one the program started on.
+      if (HtmlPane* pane = PaneOf(dialogName)) pane->dpiPercent = MulDiv(WindowDpi(window), 100, 96);
+      break;
+    case WM_DPICHANGED:
+      ApplyDialogDpi(window, LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      SetWindowLongPtrW(window, DWLP_MSGRESULT, 0);
+      return true;
+    case WM_DESTROY:
+      ClosePanesOf(window);
+      DetachDialogBitmaps(window);
+      break;
+    case WM_NCDESTROY:
+      DetachDialogDpi(window);
+      break;
+    default:
+      break;
   }
   return false;
 }

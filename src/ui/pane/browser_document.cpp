@@ -123,6 +123,10 @@ void WaitForReadyAndZoom(IWebBrowser2* browser, int zoomPercent) {
     // and the fetch would block until some other message arrived.
     WaitAndPump(start, kReadyWaitMs);
   }
+  ZoomBrowser(browser, zoomPercent);
+}
+
+void ZoomBrowser(IWebBrowser2* browser, int zoomPercent) {
   VARIANT zoom;
   VariantInit(&zoom);
   zoom.vt = VT_I4;
@@ -136,6 +140,9 @@ bool ShowPlainTextInPlaceholder(const HtmlPane& pane, bool shrinkPaneWindow) {
   if (plain == nullptr) return false;
   if (shrinkPaneWindow) {
     SetWindowPos(pane.window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOOWNERZORDER | SWP_NOZORDER);
+    // A window of no size must not take the focus: the placeholder, a tab
+    // stop of its own, is what the keyboard reaches now.
+    SetWindowLongW(pane.window, GWL_STYLE, GetWindowLongW(pane.window, GWL_STYLE) & ~WS_TABSTOP);
   }
   ShowWindow(pane.placeholder, SW_SHOW);
   SetWindowTextW(pane.placeholder, plain);

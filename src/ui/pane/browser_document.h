@@ -27,9 +27,12 @@ bool WaitForDocument(HtmlPane& pane, IWebBrowser2* browser, IStream* stream);
 // Waits up to 10000 ms in the same way for the control to finish loading,
 // then sets the zoom (100 x DPI / 96, for screens above 96 DPI).
 void WaitForReadyAndZoom(IWebBrowser2* browser, int zoomPercent);
+// Sets the page's optical zoom now, without waiting.
+void ZoomBrowser(IWebBrowser2* browser, int zoomPercent);
 
 // Shows the pane's text, stripped of markup, in its placeholder; with
-// shrinkPaneWindow the pane window is first moved to 0,0 with size 0 x 0.
+// shrinkPaneWindow the pane window is first moved to 0,0 with size 0 x 0
+// and stops being a tab stop.
 // False when there is no placeholder or text, or no memory for the plain
 // text: then nothing changes.
 bool ShowPlainTextInPlaceholder(const HtmlPane& pane, bool shrinkPaneWindow);

@@ -3,7 +3,12 @@
 // window is being created (WM_CREATE), so that by the time CreateWindowExW
 // returns the pane knows whether it has a browser to show or must fall back
 // to plain text in the placeholder. The control is kept until the end of the
-// run; the window dies with its dialog.
+// run. The control is deactivated in place by CloseWindow, while the window
+// it lives in still exists; the window itself does not do it when it is
+// destroyed, since by then the control's own windows are going too and it
+// could no longer tell its site anything. A window that dies with its dialog
+// without CloseWindow only forgets its pane; ReleaseBrowser deactivates the
+// control later.
 #include "ui/pane/html_pane.h"
 
 #include <windows.h>
@@ -11,11 +16,13 @@
 #include <ocidl.h>
 #include <oleauto.h>
 
+#include <initializer_list>
 #include <new>
 
 #include "ui/pane/browser_document.h"
 #include "ui/pane/host_site.h"
 #include "platform/win_handles.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -36,6 +43,29 @@ class OwnedBstr {
  private:
   BSTR value_;
 };
+
+// Deactivates the control in place: its windows go, the site is told.
+void DeactivateInPlace(HtmlPane& pane) noexcept {
+  if (!pane.inPlaceActive) return;
+  pane.inPlaceActive = false;
+  if (pane.site == nullptr || pane.site->control == nullptr) return;
+  ComPtr<IOleInPlaceObject> inPlace;
+  if (SUCCEEDED(pane.site->control->QueryInterface(IID_IOleInPlaceObject, inPlace.PutVoid()))) {
+    inPlace->UIDeactivate();
+    inPlace->InPlaceDeactivate();
+  }
+}
+
+// Gives the keyboard focus to the control (the dialog tabbed to the pane).
+void ActivateForKeyboard(HtmlPane& pane) noexcept {
+  if (!pane.inPlaceActive || pane.site == nullptr || pane.site->control == nullptr) return;
+  ComPtr<IOleObject> object;
+  if (SUCCEEDED(pane.site->control->QueryInterface(IID_IOleObject, object.PutVoid()))) {
+    object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, pane.site, 0, pane.window, &pane.site->position);
+  }
+}
+
+bool IsKeyboardMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
 // Embeds the browser control in the new pane window and loads the pane's
 // text. Any step that fails leaves the pane without a browser, which makes
@@ -71,6 +101,7 @@ void HostBrowser(HtmlPane& pane, HWND window) noexcept {
       object->DoVerb(verb, nullptr, clientSite, 0, window, &site->position);
     }
     object.Reset();
+    pane.inPlaceActive = true;
   }
 
   if (FAILED(site->control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&pane.browser)))) {
@@ -116,6 +147,11 @@ LRESULT CALLBACK PaneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       auto* pane = reinterpret_cast<HtmlPane*>(GetWindowLongPtrW(window, GWLP_USERDATA));
       if (pane != nullptr) HostBrowser(*pane, window);
       break;
+    }
+    case WM_SETFOCUS: {
+      auto* pane = reinterpret_cast<HtmlPane*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (pane != nullptr && pane->window == window) ActivateForKeyboard(*pane);
+      return 0;
     }
     case WM_NCDESTROY: {
       // The window usually dies with its dialog: the pane must not keep a
@@ -164,18 +200,23 @@ void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wch
   if (placeholder != nullptr) GetWindowRect(placeholder, &area);
   MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&area), 2);
 
-  if (window != nullptr) DestroyWindow(window);
-  window = nullptr;
+  CloseWindow();
   // A pane shown a second time gets a fresh control: the old one lived in
   // the old window, and a stale browser would decide the path below.
   if (site != nullptr || browser != nullptr) ReleaseBrowser();
   documentLoaded = false;
   // Inside the placeholder's border on the left and right, where the rich
-  // edit control draws its frame.
-  HWND created = CreateWindowExW(0, kHtmlPaneClass, nullptr, WS_CHILD, area.left + 1, area.top,
+  // edit control draws its frame. A tab stop, so that the keyboard reaches
+  // the text to scroll it.
+  HWND created = CreateWindowExW(0, kHtmlPaneClass, nullptr, WS_CHILD | WS_TABSTOP, area.left + 1, area.top,
                                  area.right - area.left - 2, area.bottom - area.top, parent, nullptr, module,
                                  this);
   window = created;
+  // In the tab order where the placeholder stands: right after it, so after
+  // the label or control that comes before the text.
+  if (window != nullptr && placeholder != nullptr) {
+    SetWindowPos(window, placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 
   if (browser != nullptr) {
     ShowWindow(window, SW_SHOW);
@@ -192,8 +233,53 @@ void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wch
 }
 
 void HtmlPane::CloseWindow() {
-  if (window != nullptr) DestroyWindow(window);
+  if (window == nullptr) return;
+  DeactivateInPlace(*this);
+  DestroyWindow(window);
   window = nullptr;
+}
+
+void HtmlPane::FollowPlaceholder() {
+  if (window == nullptr || placeholder == nullptr) return;
+  RECT now;
+  GetWindowRect(window, &now);
+  if (IsRectEmpty(&now)) return;  // moved out of sight: the placeholder shows the text
+  RECT area;
+  GetWindowRect(placeholder, &area);
+  MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&area), 2);
+  SetWindowPos(window, nullptr, area.left + 1, area.top, area.right - area.left - 2, area.bottom - area.top,
+               SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+  // The control fills the window: it is told its new rectangle.
+  if (!inPlaceActive || site == nullptr || site->control == nullptr) return;
+  ComPtr<IOleInPlaceObject> inPlace;
+  if (SUCCEEDED(site->control->QueryInterface(IID_IOleInPlaceObject, inPlace.PutVoid()))) {
+    RECT inside = {0, 0, area.right - area.left - 2, area.bottom - area.top};
+    inPlace->SetObjectRects(&inside, &inside);
+  }
+}
+
+void HtmlPane::SetDpi(int dpi) {
+  dpiPercent = MulDiv(dpi, 100, 96);
+  if (browser != nullptr && documentLoaded) ZoomBrowser(browser, dpiPercent);
+}
+
+bool HtmlPane::OfferKeyboardMessage(MSG* message) {
+  if (message == nullptr || !IsKeyboardMessage(message->message)) return false;
+  if (window == nullptr || !inPlaceActive || site == nullptr || site->control == nullptr) return false;
+  HWND focus = GetFocus();
+  if (focus == nullptr || (focus != window && !IsChild(window, focus))) return false;
+  ComPtr<IOleInPlaceActiveObject> active;
+  if (FAILED(site->control->QueryInterface(IID_IOleInPlaceActiveObject, active.PutVoid())) || !active) {
+    return false;
+  }
+  return active->TranslateAccelerator(message) == S_OK;
+}
+
+bool PaneTranslateAccelerator(MSG* message) {
+  for (HtmlPane* pane : {uiState.startPane, uiState.licencePane}) {
+    if (pane != nullptr && pane->OfferKeyboardMessage(message)) return true;
+  }
+  return false;
 }
 
 void HtmlPane::ReleaseBrowser() {
@@ -207,16 +293,14 @@ void HtmlPane::ReleaseBrowser() {
     browser = nullptr;
   }
   if (site == nullptr) return;
+  // Deactivated before it is closed and loses its site, which it still
+  // tells about the deactivation.
+  DeactivateInPlace(*this);
   if (site->control != nullptr) {
     ComPtr<IOleObject> object;
     if (SUCCEEDED(site->control->QueryInterface(IID_IOleObject, object.PutVoid()))) {
       object->Close(OLECLOSE_NOSAVE);
       object->SetClientSite(nullptr);
-    }
-    ComPtr<IOleInPlaceObject> inPlace;
-    if (SUCCEEDED(site->control->QueryInterface(IID_IOleInPlaceObject, inPlace.PutVoid()))) {
-      inPlace->UIDeactivate();
-      inPlace->InPlaceDeactivate();
     }
     site->control->Release();
     site->control = nullptr;

@@ -25,6 +25,7 @@ class HtmlPane {
   const wchar_t* text = nullptr;  // not owned; set only while ShowText runs
   int dpiPercent = 0;             // 100 x horizontal DPI / 96
   bool documentLoaded = false;    // the browser took the text (else the placeholder shows it)
+  bool inPlaceActive = false;     // the control was activated in place and not deactivated since
 
   HtmlPane() = default;
   // The pane window tells its pane when it dies; a window that outlives its
@@ -38,8 +39,29 @@ class HtmlPane {
   // the placeholder when the browser cannot show it. The caller keeps
   // ownership of the text and may free it on return.
   void ShowText(HMODULE moduleHandle, HWND placeholderControl, const wchar_t* shownText);
-  // Destroys the pane window, if any, uncovering the placeholder's place.
+  // Deactivates the browser in place and then destroys the pane window, if
+  // any, uncovering the placeholder's place. The control keeps no window of
+  // the dead pane window's afterwards.
   void CloseWindow();
-  // Releases the browser control and its site (at the end of the run).
+  // Releases the browser control and its site (at the end of the run); a
+  // control still active in place is deactivated first.
   void ReleaseBrowser();
+  // Lays the shown pane window over the placeholder again, after the dialog
+  // moved or resized its controls. A pane moved out of sight stays there.
+  void FollowPlaceholder();
+  // The page's zoom for a window at this DPI (100 x dpi / 96 percent), set at
+  // once when a page is shown and used by the next ShowText.
+  void SetDpi(int dpi);
+  // Offers a keyboard message to the browser while the focus is inside the
+  // pane window; true when the browser took it as its accelerator.
+  bool OfferKeyboardMessage(MSG* message);
 };
+
+// For the message loops of the dialogs that show a pane: offers a keyboard
+// message (WM_KEYFIRST..WM_KEYLAST, WM_SYSKEY*) to the browser of the start
+// or licence pane when the keyboard focus is in that pane's window, before
+// IsDialogMessageW would take Tab, the arrows and Enter for the dialog. True
+// when the browser handled the message: then the loop neither passes it to
+// IsDialogMessageW nor translates or dispatches it. False for every other
+// message, without a pane, a browser or the focus in the pane.
+bool PaneTranslateAccelerator(MSG* message);

@@ -28,7 +28,8 @@ const CallLog kHostingCalls = {
     L"DoVerb -4",  // UI activate
     L"Navigate about:blank", L"document.InitNew", L"document.Load",
 };
-const CallLog kReleaseCalls = {L"Close 1", L"SetClientSite none", L"UIDeactivate", L"InPlaceDeactivate"};
+// Deactivated while it still has its site and window, then closed.
+const CallLog kReleaseCalls = {L"UIDeactivate", L"InPlaceDeactivate", L"Close 1", L"SetClientSite none"};
 
 CallLog Concat(CallLog a, const CallLog& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -151,7 +151,8 @@ class FakeDocument final : public IDispatch, public IPersistStreamInit {
 class FakeBrowser final : public WebBrowserStub,
                           public IOleObject,
                           public IPersistStreamInit,
-                          public IOleInPlaceObject {
+                          public IOleInPlaceObject,
+                          public IOleInPlaceActiveObject {
  public:
   FakeBrowser() : document(calls) {}
 
@@ -175,6 +176,8 @@ class FakeBrowser final : public WebBrowserStub,
   int silent = -1;      // the last put_Silent value (VARIANT_TRUE is -1); -1: none
   int dropTarget = 1;   // the last put_RegisterAsDropTarget value; 1: none
   bool silentSeen = false;
+  HRESULT acceleratorResult = S_OK;  // what TranslateAccelerator answers
+  std::vector<UINT> accelerators;    // the messages offered to it
 
   STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
@@ -190,6 +193,8 @@ class FakeBrowser final : public WebBrowserStub,
       *object = static_cast<IPersistStreamInit*>(this);
     } else if (IsEqualIID(iid, IID_IOleInPlaceObject) || IsEqualIID(iid, IID_IOleWindow)) {
       *object = static_cast<IOleInPlaceObject*>(this);
+    } else if (IsEqualIID(iid, IID_IOleInPlaceActiveObject)) {
+      *object = static_cast<IOleInPlaceActiveObject*>(this);
     } else {
       return E_NOINTERFACE;
     }
@@ -297,6 +302,16 @@ class FakeBrowser final : public WebBrowserStub,
   }
   STDMETHODIMP SetObjectRects(LPCRECT, LPCRECT) override { return E_NOTIMPL; }
   STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
+
+  // IOleInPlaceActiveObject (GetWindow and ContextSensitiveHelp are shared above)
+  STDMETHODIMP TranslateAccelerator(LPMSG message) override {
+    accelerators.push_back(message->message);
+    return acceleratorResult;
+  }
+  STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
 };
 
 // Hands out one test-owned FakeBrowser for the control's class while alive.

@@ -106,7 +106,7 @@ TEST(HtmlPane, PaneWindowIsLaidOverThePlaceholder) {
   EXPECT_EQ(watch.last.cx, area.right - area.left - 2);
   EXPECT_EQ(watch.last.cy, area.bottom - area.top);
   EXPECT_EQ(watch.last.hwndParent, d.dialog);
-  EXPECT_EQ(static_cast<DWORD>(watch.last.style), static_cast<DWORD>(WS_CHILD));
+  EXPECT_EQ(static_cast<DWORD>(watch.last.style), static_cast<DWORD>(WS_CHILD | WS_TABSTOP));
   EXPECT_EQ(watch.last.dwExStyle, 0u);
 
   wchar_t className[64] = {};

@@ -88,7 +88,11 @@ std::optional<DialogTemplate> ReadDialogTemplate(const wchar_t* name, LANGID lan
   HGLOBAL loaded = LoadResource(nullptr, found);
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (!data) return std::nullopt;
-  TemplateCursor in(static_cast<const BYTE*>(data), SizeofResource(nullptr, found));
+  return ParseDialogTemplate(data, SizeofResource(nullptr, found));
+}
+
+std::optional<DialogTemplate> ParseDialogTemplate(const void* data, size_t size) {
+  TemplateCursor in(static_cast<const BYTE*>(data), size);
 
   DialogTemplate dialog;
   WORD version = in.Take<WORD>();
@@ -107,9 +111,9 @@ std::optional<DialogTemplate> ReadDialogTemplate(const wchar_t* name, LANGID lan
   dialog.caption = in.TakeString();
   if (dialog.style & (DS_SETFONT | DS_SHELLFONT)) {
     dialog.pointSize = in.Take<WORD>();
-    in.Take<WORD>();  // weight
-    in.Take<BYTE>();  // italic
-    in.Take<BYTE>();  // character set
+    dialog.weight = in.Take<WORD>();
+    dialog.italic = in.Take<BYTE>();
+    dialog.charset = in.Take<BYTE>();
     dialog.typeface = in.TakeString();
   }
   for (WORD i = 0; i < count && in.ok(); ++i) {

@@ -24,6 +24,9 @@ struct DialogTemplate {
   std::wstring windowClass;
   std::wstring caption;
   WORD pointSize = 0;
+  WORD weight = 0;
+  BYTE italic = 0;
+  BYTE charset = 0;
   std::wstring typeface;
   std::vector<TemplateControl> controls;
 };
@@ -33,3 +36,5 @@ struct DialogTemplate {
 // missing, not an extended template, or its data ends before a field.
 std::optional<DialogTemplate> ReadDialogTemplate(const wchar_t* name,
                                                  LANGID language = MAKELANGID(LANG_ITALIAN, SUBLANG_NEUTRAL));
+// The same from template bytes anywhere in memory (size bytes).
+std::optional<DialogTemplate> ParseDialogTemplate(const void* data, size_t size);

@@ -1,6 +1,7 @@
 // The icon group and the logo bitmap as the stub loads them: the icon must
-// offer both sizes in both colour depths, each with a transparency mask,
-// and the logo must have the size and depth the logo scaling code expects.
+// offer every size the system asks for at the usual scales, in full colour
+// with alpha, and the logo must have the size and depth the logo scaling
+// code expects.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -43,71 +44,87 @@ ResourceBytes FindBytes(const wchar_t* name, const wchar_t* type) {
 
 DWORD RowBytes(LONG width, WORD bits) { return ((width * bits + 31) / 32) * 4; }
 
-TEST(IconGroup, HoldsBothSizesInBothDepthsWithMasks) {
-  ResourceBytes group = FindBytes(MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
-  ASSERT_NE(group.data, nullptr);
-  ASSERT_GE(group.size, sizeof(GroupIconHeader));
-  GroupIconHeader header;
-  std::memcpy(&header, group.data, sizeof(header));
-  EXPECT_EQ(header.type, 1);
-  ASSERT_EQ(group.size, sizeof(header) + header.count * sizeof(GroupIconEntry));
+constexpr BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-  std::vector<std::pair<int, int>> images;  // (size, bits per pixel)
-  for (WORD i = 0; i < header.count; ++i) {
-    GroupIconEntry entry;
-    std::memcpy(&entry, group.data + sizeof(header) + i * sizeof(entry), sizeof(entry));
-    SCOPED_TRACE(i);
-    ResourceBytes image = FindBytes(MAKEINTRESOURCEW(entry.id), MAKEINTRESOURCEW(3) /* RT_ICON */);
-    ASSERT_NE(image.data, nullptr);
-    ASSERT_GE(image.size, sizeof(BITMAPINFOHEADER));
-    BITMAPINFOHEADER info;
-    std::memcpy(&info, image.data, sizeof(info));
-    EXPECT_EQ(info.biWidth, entry.width);
-    EXPECT_EQ(info.biHeight, 2 * entry.height);  // colour image and mask together
-    EXPECT_EQ(info.biBitCount, entry.bitCount);
-    EXPECT_EQ(image.size, entry.bytesInRes);
-    // Header, full palette, colour rows and 1-bit mask rows: a missing mask
-    // would leave the size one mask short.
-    DWORD expected = sizeof(BITMAPINFOHEADER) + 4u * (1u << info.biBitCount) +
-                     (RowBytes(entry.width, info.biBitCount) + RowBytes(entry.width, 1)) * entry.height;
-    EXPECT_EQ(image.size, expected);
-
-    // The system accepts the image, at its own size.
-    HICON icon = CreateIconFromResourceEx(const_cast<BYTE*>(image.data), image.size, TRUE, 0x00030000,
-                                          entry.width, entry.height, LR_DEFAULTCOLOR);
-    EXPECT_NE(icon, nullptr);
-    if (icon) DestroyIcon(icon);
-    images.emplace_back(entry.width, info.biBitCount);
-  }
-  std::sort(images.begin(), images.end());
-  EXPECT_EQ(images, (std::vector<std::pair<int, int>>{{16, 4}, {16, 8}, {32, 4}, {32, 8}}));
+bool IsPng(const ResourceBytes& image) {
+  return image.size >= sizeof(kPngSignature) && std::memcmp(image.data, kPngSignature, sizeof(kPngSignature)) == 0;
 }
 
-// The mask really makes the round icon's corners transparent and its middle
-// solid: an inverted or empty mask would pass the size checks above.
-TEST(IconGroup, MaskIsTransparentOutsideTheDiscOnly) {
-  ResourceBytes group = FindBytes(MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(14));
-  ASSERT_NE(group.data, nullptr);
+struct IconImage {
+  int size;  // the group's 0 stands for 256
+  WORD bits;
+  ResourceBytes bytes;
+};
+
+std::vector<IconImage> IconImages() {
+  std::vector<IconImage> images;
+  ResourceBytes group = FindBytes(MAKEINTRESOURCEW(100), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+  if (group.data == nullptr || group.size < sizeof(GroupIconHeader)) return images;
   GroupIconHeader header;
   std::memcpy(&header, group.data, sizeof(header));
+  if (header.type != 1 || group.size != sizeof(header) + header.count * sizeof(GroupIconEntry)) return images;
   for (WORD i = 0; i < header.count; ++i) {
     GroupIconEntry entry;
     std::memcpy(&entry, group.data + sizeof(header) + i * sizeof(entry), sizeof(entry));
-    SCOPED_TRACE(i);
-    ResourceBytes image = FindBytes(MAKEINTRESOURCEW(entry.id), MAKEINTRESOURCEW(3));
-    ASSERT_NE(image.data, nullptr);
+    ResourceBytes image = FindBytes(MAKEINTRESOURCEW(entry.id), MAKEINTRESOURCEW(3) /* RT_ICON */);
+    EXPECT_EQ(image.size, entry.bytesInRes) << entry.width;
+    images.push_back({entry.width == 0 ? 256 : entry.width, entry.bitCount, image});
+  }
+  return images;
+}
+
+// Every size a caption, the taskbar, the desktop and the file list ask for,
+// at 100 % to 150 % and for the largest views, in full colour with alpha;
+// the largest compressed as PNG.
+TEST(IconGroup, HoldsEverySizeInFullColourTheLargestAsPng) {
+  const std::vector<IconImage> images = IconImages();
+  std::vector<int> sizes;
+  for (const IconImage& image : images) {
+    SCOPED_TRACE(image.size);
+    sizes.push_back(image.size);
+    EXPECT_EQ(image.bits, 32);
+    ASSERT_NE(image.bytes.data, nullptr);
+    if (image.size == 256) {
+      EXPECT_TRUE(IsPng(image.bytes));
+    }
+    if (IsPng(image.bytes)) continue;
+    ASSERT_GE(image.bytes.size, sizeof(BITMAPINFOHEADER));
     BITMAPINFOHEADER info;
-    std::memcpy(&info, image.data, sizeof(info));
-    const int size = entry.width;
-    const BYTE* mask = image.data + sizeof(info) + 4u * (1u << info.biBitCount) +
-                       RowBytes(size, info.biBitCount) * size;
-    auto transparent = [&](int x, int y) {  // rows are stored bottom-up
+    std::memcpy(&info, image.bytes.data, sizeof(info));
+    EXPECT_EQ(info.biWidth, image.size);
+    EXPECT_EQ(info.biHeight, 2 * image.size);  // colour image and mask together
+    EXPECT_EQ(info.biBitCount, 32);
+    // Header, colour rows and 1-bit mask rows, for readers that ignore alpha.
+    EXPECT_EQ(image.bytes.size, sizeof(BITMAPINFOHEADER) + (RowBytes(image.size, 32) + RowBytes(image.size, 1)) *
+                                                               static_cast<DWORD>(image.size));
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 48, 256}));
+}
+
+// The round icon's corners are transparent and its middle solid, in the
+// alpha channel and in the mask alike: an inverted or empty channel would
+// pass the size checks above.
+TEST(IconGroup, TransparentOutsideTheDiscOnly) {
+  for (const IconImage& image : IconImages()) {
+    SCOPED_TRACE(image.size);
+    if (IsPng(image.bytes)) continue;  // its alpha is seen through LoadImage below
+    const int size = image.size;
+    const BYTE* colour = image.bytes.data + sizeof(BITMAPINFOHEADER);
+    const BYTE* mask = colour + RowBytes(size, 32) * size;
+    auto alpha = [&](int x, int y) {  // rows are stored bottom-up
+      return colour[RowBytes(size, 32) * (size - 1 - y) + 4 * x + 3];
+    };
+    auto masked = [&](int x, int y) {
       const BYTE* row = mask + RowBytes(size, 1) * (size - 1 - y);
       return (row[x / 8] & (0x80 >> (x % 8))) != 0;
     };
-    EXPECT_TRUE(transparent(0, 0));
-    EXPECT_TRUE(transparent(size - 1, size - 1));
-    EXPECT_FALSE(transparent(size / 2, size / 2));
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(alpha(size - 1, size - 1), 0);
+    EXPECT_EQ(alpha(size / 2, size / 2), 255);
+    EXPECT_TRUE(masked(0, 0));
+    EXPECT_TRUE(masked(size - 1, size - 1));
+    EXPECT_FALSE(masked(size / 2, size / 2));
   }
 }
 
@@ -133,8 +150,8 @@ TEST(LogoBitmap, Is93By302With16Colours) {
   DeleteObject(bitmap);
 }
 
-TEST(AppIcon, LoadsAtBothSizes) {
-  for (int size : {16, 32}) {
+TEST(AppIcon, LoadsAtEverySizeWithAlpha) {
+  for (int size : {16, 20, 24, 32, 48, 256}) {
     SCOPED_TRACE(size);
     HICON icon = static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(100), IMAGE_ICON, size, size, 0));
@@ -145,6 +162,7 @@ TEST(AppIcon, LoadsAtBothSizes) {
     GetObjectW(parts.hbmColor, sizeof(colour), &colour);
     EXPECT_EQ(colour.bmWidth, size);
     EXPECT_EQ(colour.bmHeight, size);
+    EXPECT_EQ(colour.bmBitsPixel, 32);
     if (parts.hbmColor) DeleteObject(parts.hbmColor);
     if (parts.hbmMask) DeleteObject(parts.hbmMask);
     DestroyIcon(icon);

@@ -34,7 +34,8 @@ TEST(Manifest, DeclaresTheExpectedSettings) {
       {"7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
       {"8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
       {"8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
-      {"DPI", ">true</dpiAware>"},
+      {"DPI, older systems", R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)"},
+      {"DPI per monitor", R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>)"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(text.find(c.fragment), std::string::npos) << c.what;
@@ -49,6 +50,19 @@ TEST(Manifest, LoaderBindsCommonControlsVersion6) {
   EXPECT_TRUE(FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
                                        L"comctl32.dll", &redirection))
       << "error " << GetLastError();
+}
+
+TEST(Manifest, LoaderMakesTheProcessAwareOfEachMonitorsScale) {
+  // Systems without the call predate per-monitor awareness: nothing to check.
+  using AwarenessContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)();
+  using AwarenessFn = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  auto context = reinterpret_cast<AwarenessContextFn>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
+  auto awareness = reinterpret_cast<AwarenessFn>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+  if (context == nullptr || awareness == nullptr) GTEST_SKIP() << "no per-monitor awareness here";
+  EXPECT_EQ(awareness(context()), DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
 }  // namespace
