@@ -7,6 +7,8 @@
 //   wait:<caption>      wait for a visible dialog of the process with that caption
 //                       and make it the current window
 //   hidden:<caption>    the same for a dialog that may be hidden
+//   waitbox             wait for a message box of the process and make it the
+//                       current window (its OK button is click:1)
 //   text:<id>           print "text <id>: <control text>" of the current window
 //   caption             print "caption: <text>" of the current window
 //   enabled:<id>        print "enabled <id>: 0|1"
@@ -15,7 +17,15 @@
 //   close               close the current window (its title bar's X)
 //   escape              press Esc in the current window
 //   layout              print "client: <w>x<h>" of the current window's client
-//                       area and "rtl: 0|1" for its right-to-left layout
+//                       area, "window: <w>x<h>" of the whole window and
+//                       "rtl: 0|1" for its right-to-left layout
+//   shot:<path>         save the current window as it is on the screen (the
+//                       frame too, as far as the display draws it) as a 24-bit BMP
+//   cut                 print "cut <id>: <text>" for every visible control of the
+//                       current window whose text, measured with the dialogs'
+//                       font, does not fit inside it, and "outside <id>:
+//                       <rectangle>" for every visible control reaching beyond
+//                       the window's client area
 //   set:<id>=<text>     set a control's text
 //   click:<id>          press a button of the current window
 //   dblclick:<id>       double-click a button of the current window (mouse
@@ -46,6 +56,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,6 +152,206 @@ std::wstring ControlText(HWND window, int id) {
   std::exit(2);
 }
 
+// gdi32 is not among the libraries the tools link: the few functions the
+// pictures and the measurements need are looked up when first used.
+template <typename F>
+F GdiFunction(const char* name) {
+  static HMODULE gdi = LoadLibraryW(L"gdi32.dll");
+  FARPROC proc = gdi != nullptr ? GetProcAddress(gdi, name) : nullptr;
+  if (proc == nullptr) Fail(L"no gdi32 function");
+  // void (*)() converts to and from any function type without a warning.
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc));
+}
+#define GDI(name) GdiFunction<decltype(&::name)>(#name)
+
+void SaveShot(HWND window, const std::wstring& path) {
+  // Paint everything now, then give the display a moment to show it: the
+  // program's drawing reaches the screen through its own connection.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(300);
+  RECT frame;
+  GetWindowRect(window, &frame);
+  int width = frame.right - frame.left;
+  int height = frame.bottom - frame.top;
+  if (width <= 0 || height <= 0) Fail(L"the window has no size");
+  HDC screen = GetDC(nullptr);
+  HDC memory = GDI(CreateCompatibleDC)(screen);
+  HBITMAP bitmap = GDI(CreateCompatibleBitmap)(screen, width, height);
+  HGDIOBJ previous = GDI(SelectObject)(memory, bitmap);
+  BOOL copied = GDI(BitBlt)(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY | CAPTUREBLT);
+  GDI(SelectObject)(memory, previous);
+  BITMAPINFOHEADER header = {};
+  header.biSize = sizeof(header);
+  header.biWidth = width;
+  header.biHeight = height;  // bottom-up, as BMP files store it
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  header.biSizeImage = stride * static_cast<DWORD>(height);
+  std::vector<BYTE> pixels(header.biSizeImage);
+  int rows = GDI(GetDIBits)(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+                            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+  GDI(DeleteObject)(bitmap);
+  GDI(DeleteDC)(memory);
+  ReleaseDC(nullptr, screen);
+  if (!copied || rows != height) Fail(L"cannot read the screen");
+
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof(file) + sizeof(header);
+  file.bfSize = file.bfOffBits + header.biSizeImage;
+  HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) Fail(L"cannot create " + path);
+  DWORD written = 0;
+  bool ok = WriteFile(out, &file, sizeof(file), &written, nullptr) &&
+            WriteFile(out, &header, sizeof(header), &written, nullptr) &&
+            WriteFile(out, pixels.data(), header.biSizeImage, &written, nullptr);
+  CloseHandle(out);
+  if (!ok) Fail(L"cannot write " + path);
+}
+
+// The font the program's dialogs draw their texts with. A font handle means
+// nothing outside the process that made it (and under Wine a WM_GETFONT sent
+// from here answers 0), so it is made here the way the program makes it: the
+// system's message font, in whole points from 8 to 16, at the screen's DPI,
+// which this process shares with the program (both are DPI-aware).
+HFONT DialogFont() {
+  static HFONT font = nullptr;
+  if (font != nullptr) return font;
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof(metrics);
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) Fail(L"no message font");
+  HDC screen = GetDC(nullptr);
+  const int dpi = GDI(GetDeviceCaps)(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  LOGFONTW description = metrics.lfMessageFont;
+  const int height = description.lfHeight < 0 ? -description.lfHeight : description.lfHeight;
+  int points = (height * 72 + dpi / 2) / dpi;
+  if (points < 8) points = 8;
+  if (points > 16) points = 16;
+  description.lfHeight = -MulDiv(points, dpi, 72);
+  description.lfWidth = 0;
+  font = GDI(CreateFontIndirectW)(&description);
+  return font;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[8192] = {};
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000, &got);
+  return text;
+}
+
+std::wstring BaseClassName(HWND window) {
+  // Versioned classes of the common controls may carry "<version>!" first.
+  wchar_t cls[256] = {};
+  GetClassNameW(window, cls, 256);
+  std::wstring name = cls;
+  size_t bang = name.rfind(L'!');
+  if (bang != std::wstring::npos) name = name.substr(bang + 1);
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+  return name;
+}
+
+// Where a control draws its text and how it lays it out; false for controls
+// whose text is not laid out by DrawText rules (pictures, frames, scrolling
+// fields, hidden passwords, lists).
+bool TextBox(HWND control, const std::wstring& cls, RECT* area, UINT* format) {
+  LONG style = GetWindowLongW(control, GWL_STYLE);
+  GetClientRect(control, area);
+  if (cls == L"static") {
+    LONG type = style & SS_TYPEMASK;
+    if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) {
+      *format = DT_WORDBREAK;
+    } else if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) {
+      *format = DT_SINGLELINE;
+    } else {
+      return false;
+    }
+    if (style & SS_NOPREFIX) *format |= DT_NOPREFIX;
+    if (style & SS_EDITCONTROL) *format |= DT_EDITCONTROL;
+    return true;
+  }
+  if (cls == L"button") {
+    if (style & (BS_ICON | BS_BITMAP)) return false;
+    LONG type = style & BS_TYPEMASK;
+    *format = (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
+    if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+      // The raised edge and the focus rectangle inside it.
+      InflateRect(area, -(GetSystemMetrics(SM_CXEDGE) + 1), -(GetSystemMetrics(SM_CYEDGE) + 1));
+    } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+               type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+      area->left += GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE);
+    } else if (type == BS_GROUPBOX) {
+      // The caption sits in the top border, between the frame's corners.
+      InflateRect(area, -2 * GetSystemMetrics(SM_CXEDGE) - 4, 0);
+      area->bottom = 0x7FFF;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (cls == L"edit") {
+    if (style & ES_PASSWORD) return false;
+    bool multiline = (style & ES_MULTILINE) != 0;
+    if (multiline && (style & (WS_VSCROLL | ES_AUTOVSCROLL))) return false;
+    DWORD_PTR margins = 0;
+    SendMessageTimeoutW(control, EM_GETMARGINS, 0, 0, SMTO_BLOCK, 5000, &margins);
+    area->left += LOWORD(margins);
+    area->right -= HIWORD(margins);
+    *format = DT_NOPREFIX | (multiline ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
+    return true;
+  }
+  return false;
+}
+
+// Lines and frames are drawn to the window's edges on purpose: nothing of
+// theirs is lost beyond them.
+bool IsDecoration(const std::wstring& cls, LONG style) {
+  if (cls != L"static") return false;
+  LONG type = style & SS_TYPEMASK;
+  return (type >= SS_BLACKRECT && type <= SS_WHITEFRAME) || type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT ||
+         type == SS_ETCHEDFRAME;
+}
+
+void ReportCuts(HWND dialog) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  HDC screen = GetDC(nullptr);
+  HDC dc = GDI(CreateCompatibleDC)(screen);
+  for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(control)) continue;
+    std::wstring id = std::to_wstring(GetDlgCtrlID(control));
+    std::wstring cls = BaseClassName(control);
+    RECT box;
+    GetWindowRect(control, &box);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&box), 2);
+    if (box.left > box.right) std::swap(box.left, box.right);  // mirrored layout
+    if (!IsDecoration(cls, GetWindowLongW(control, GWL_STYLE)) &&
+        (box.left < 0 || box.top < 0 || box.right > client.right || box.bottom > client.bottom)) {
+      Print((L"outside " + id).c_str(),
+            std::to_wstring(box.left) + L"," + std::to_wstring(box.top) + L"," + std::to_wstring(box.right) + L"," +
+                std::to_wstring(box.bottom) + L" beyond " + std::to_wstring(client.right) + L"x" +
+                std::to_wstring(client.bottom));
+    }
+    RECT area;
+    UINT format = 0;
+    if (!TextBox(control, cls, &area, &format)) continue;
+    std::wstring text = WindowText(control);
+    if (text.empty()) continue;
+    HGDIOBJ previous = GDI(SelectObject)(dc, DialogFont());
+    int width = area.right - area.left;
+    int height = area.bottom - area.top;
+    RECT need = {0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), -1, &need, format | DT_CALCRECT | DT_EXPANDTABS);
+    GDI(SelectObject)(dc, previous);
+    if (need.right > width || need.bottom > height) Print((L"cut " + id).c_str(), text);
+  }
+  GDI(DeleteDC)(dc);
+  ReleaseDC(nullptr, screen);
+}
+
 std::wstring QuoteArgument(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
   std::wstring quoted = L"\"";
@@ -220,6 +431,9 @@ void RunStep(const std::wstring& step) {
   if (verb == L"wait" || verb == L"hidden") {
     current = WaitForDialog(arg.c_str(), verb == L"wait", false);
     if (current == nullptr) Fail(L"no dialog " + arg);
+  } else if (verb == L"waitbox") {
+    current = WaitForDialog(nullptr, true, true);
+    if (current == nullptr) Fail(L"no message box");
   } else if (verb == L"text") {
     Print((L"text " + arg).c_str(), ControlText(current, std::stoi(arg)));
   } else if (verb == L"caption") {
@@ -230,8 +444,15 @@ void RunStep(const std::wstring& step) {
     RECT client;
     GetClientRect(current, &client);
     Print(L"client", std::to_wstring(client.right) + L"x" + std::to_wstring(client.bottom));
+    RECT frame;
+    GetWindowRect(current, &frame);
+    Print(L"window", std::to_wstring(frame.right - frame.left) + L"x" + std::to_wstring(frame.bottom - frame.top));
     bool rtl = (GetWindowLongW(current, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
     Print(L"rtl", rtl ? L"1" : L"0");
+  } else if (verb == L"shot") {
+    SaveShot(current, arg);
+  } else if (verb == L"cut") {
+    ReportCuts(current);
   } else if (verb == L"enabled") {
     Print((L"enabled " + arg).c_str(),
           IsWindowEnabled(GetDlgItem(current, std::stoi(arg))) ? L"1" : L"0");
@@ -340,6 +561,9 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring commandLine = QuoteArgument(argv[1]);
   for (int i = 2; i < separator; i++) commandLine += L" " + QuoteArgument(argv[i]);
 
+  // Pixels as the screen has them, at any DPI: the program declares itself
+  // DPI-aware, and the sizes and pictures here must match what it sees.
+  SetProcessDPIAware();
   startTick = GetTickCount64();
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
