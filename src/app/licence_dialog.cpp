@@ -6,6 +6,7 @@
 
 #include "ui/dialogs/bitmap_scaling.h"
 #include "ui/dialogs/dialog_localization.h"
+#include "ui/dialogs/read_only_text.h"
 #include "ui/pane/html_pane.h"
 #include "resources/resource_ids.h"
 #include "formats/script/script_settings.h"
@@ -23,6 +24,7 @@ void OnInitDialog(HWND window) {
   // Enter declines: a licence is accepted by its own key or a click, never
   // by a key pressed for something else before anybody read it.
   SendMessageW(window, DM_SETDEFID, IDCANCEL, 0);
+  KeepSelectionOnFocus(GetDlgItem(window, IDC_LICENCE_TEXT));
   RunScriptStage(window, sfx.scriptText, STAGE_LICENCE);
   if (sfx.script.licenceText == nullptr) {
     EndDialog(window, 1);

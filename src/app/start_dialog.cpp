@@ -17,6 +17,7 @@
 
 #include "ui/dialogs/bitmap_scaling.h"
 #include "ui/dialogs/dialog_localization.h"
+#include "ui/dialogs/read_only_text.h"
 #include "app/licence_dialog.h"
 #include "engine/extraction_run.h"
 #include "platform/dir_scanner.h"
@@ -46,16 +47,6 @@ namespace {
 constexpr size_t kStartLineChars = 2176;
 constexpr size_t kFailureChars = 2560;
 constexpr size_t kHelpChars = 8972;
-constexpr UINT_PTR kLogSubclassId = 1;
-
-// The log is read-only text the user may scroll and copy from. Entering it
-// with Tab must not select all of it, as the dialog manager does for edits.
-LRESULT CALLBACK LogWithoutSelectAll(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                     DWORD_PTR) {
-  LRESULT result = DefSubclassProc(log, message, wParam, lParam);
-  if (message == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
-  return result;
-}
 
 // Moves the focus the way the dialog manager does, so the default button
 // follows it.
@@ -91,7 +82,7 @@ bool OnInitDialog(HWND window) {
   }
   ScaleDialogBitmaps(window);
   SendDlgItemMessageW(window, IDC_START_TEXT, EM_EXLIMITTEXT, 0, 0x400000);
-  SetWindowSubclass(GetDlgItem(window, IDC_START_TEXT), LogWithoutSelectAll, kLogSubclassId, 0);
+  KeepSelectionOnFocus(GetDlgItem(window, IDC_START_TEXT));
 
   wchar_t current[kPathChars];
   DWORD got = GetCurrentDirectoryW(kPathChars, current);
@@ -374,7 +365,6 @@ void OnBrowse(HWND window) {
 // Nothing may reach the window once it is gone: the log, the prompts'
 // owner and the taskbar button forget it.
 void OnDestroy(HWND window) {
-  RemoveWindowSubclass(GetDlgItem(window, IDC_START_TEXT), LogWithoutSelectAll, kLogSubclassId);
   ReleaseTaskbarButton(window);
   if (uiState.ownerWindow == window) uiState.ownerWindow = nullptr;
   if (uiState.progressWindow == window) uiState.progressWindow = nullptr;

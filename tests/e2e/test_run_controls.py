@@ -8,6 +8,7 @@ import sfxtest
 CAPTION = "Archivio auto-estraente Ostrel"
 LICENCE_CAPTION = "Licenza"
 IDOK, IDCANCEL = 1, 2
+LICENCE_TEXT = 101
 CONTINUE = "&Continua"  # the main button while the run is paused
 # Slower answers than this, while a run goes, are felt as a window that hangs.
 SLOWEST_ANSWER_MS = 100
@@ -59,10 +60,13 @@ class RunControls(sfxtest.SfxTestCase):
         ]
         for name, keys, accepted in cases:
             with self.subTest(name):
-                steps = ["wait:" + LICENCE_CAPTION] + keys
+                steps = ["wait:" + LICENCE_CAPTION, "selection:%d" % LICENCE_TEXT] + keys
                 steps += ["wait:" + CAPTION, "click:%d" % IDCANCEL] if accepted else []
                 r = sfxtest.drive(exe, [], steps + ["exit"])
                 self.assertEqual(r["exit"], ["255"])
+                # The text has the focus, and nothing of it is selected.
+                start, end = r["selection %d" % LICENCE_TEXT][0].split("-")
+                self.assertEqual(start, end)
 
 
 if __name__ == "__main__":
