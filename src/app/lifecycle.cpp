@@ -104,12 +104,38 @@ const wchar_t* StartRefusal(int* exitCode) {
   exitStatus.Abort(EXIT_FATAL);
 }
 
+// COM for the whole run: with OLE for a run with windows (text panes, the
+// folder picker); a hidden run needs only COM (shortcuts), and OLE would
+// make a window of its own and bring up the display for nothing.
+class ComScope {
+ public:
+  ComScope() = default;
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  void Start(bool withOle) {
+    ole = withOle;
+    started = SUCCEEDED(ole ? OleInitialize(nullptr) : CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  }
+  ~ComScope() {
+    if (!started) return;
+    if (ole) {
+      OleUninitialize();
+    } else {
+      CoUninitialize();
+    }
+  }
+
+ private:
+  bool ole = false;
+  bool started = false;
+};
+
 }  // namespace
 
 int RunProgram() {
   SetProtectionFailureHandler(ProtectionFailed);
   RestrictDllSearch();
-  OleInitialize(nullptr);
+  ComScope com;
   std::memset(&sfx.handoff, 0, sizeof(sfx.handoff));
 
   DWORD folder = GetCurrentDirectoryW(kPathChars, sfx.startFolder);
@@ -129,6 +155,11 @@ int RunProgram() {
     if (ansiLine != nullptr) RewriteAnsiCommandLine(ansiLine, std::strlen(ansiLine) + 1, commandLine);
   }
 
+  // A hidden run asked for by the switch makes no window at all (a script's
+  // Silent=1 is only known once the script is read, inside the dialog).
+  const bool windowless = IsHiddenRun();
+  com.Start(!windowless);
+
   DWORD got = GetModuleFileNameW(nullptr, sfx.modulePath, kPathChars);
   if (got >= kPathChars) sfx.modulePath[kPathChars - 1] = 0;
   PublishRunVariables(sfx.modulePath);
@@ -140,17 +171,19 @@ int RunProgram() {
   ScopeExit forgetLogFile([] { uiState.logFile = nullptr; });
 
   uiState.moduleHandle = GetModuleHandleW(nullptr);
-  uiState.logoBitmap = LoadBitmapW(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
+  if (!windowless) uiState.logoBitmap = LoadBitmapW(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
 
   int refusalCode = 0;
   if (const wchar_t* refusal = StartRefusal(&refusalCode)) {
     int code = RefuseRun(logFile, refusal, refusalCode);
     if (uiState.logoBitmap != nullptr) DeleteObject(uiState.logoBitmap);
-    OleUninitialize();
     return code;
   }
 
-  {
+  if (windowless) {
+    LoadMessageBlock(sfx.modulePath);
+    RunHiddenWithoutWindow();
+  } else {
     UiRuntime ui;
     LoadMessageBlock(sfx.modulePath);
 
@@ -185,7 +218,6 @@ int RunProgram() {
   // pause left for a document handed to another program.
   RemoveRunTempFolder();
   if (sfx.script.exitDelayMs != 0) Sleep(sfx.script.exitDelayMs);
-  OleUninitialize();
   if (handedOver) return childCode;
   return sfx.script.setupExitCode != 0 ? static_cast<int>(sfx.script.setupExitCode)
                                         : static_cast<int>(exitStatus.exitCode);

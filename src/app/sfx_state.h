@@ -48,6 +48,7 @@ struct SfxState {
   wchar_t cmdLogPath[kPathChars];  // -l<file> as a full path; empty without the switch
   wchar_t publicCommandLine[kCommandLineChars];  // the command line without its -p switch
   wchar_t startFolder[kPathChars];  // the current folder at start-up
+  wchar_t destinationField[kPathChars];  // the start dialog's field, or its stand-in
 
   // Setup script.
   wchar_t* scriptText;

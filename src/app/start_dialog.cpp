@@ -31,6 +31,7 @@
 #include "app/script/path_memory.h"
 #include "app/script/script_reader.h"
 #include "app/script/script_stages.h"
+#include "app/destination_field.h"
 #include "app/elevation.h"
 #include "app/exit_status.h"
 #include "app/sfx_state.h"
@@ -71,24 +72,29 @@ void ShowDefaultHelp(HWND window) {
   }
 }
 
+void OnMainButton(HWND window);
+
 // Returns false when the dialog has already been ended (licence declined, or
-// a hidden run that is over).
+// a hidden run that is over). Without a window (a hidden run that needs
+// none) it runs the same steps on the destination field's stand-in.
 bool OnInitDialog(HWND window) {
   uiState.ownerWindow = window;
   uiState.progressWindow = window;
-  if (uiState.logoBitmap != nullptr) {
-    SendDlgItemMessageW(window, IDC_START_LOGO, STM_SETIMAGE, IMAGE_BITMAP,
-                        reinterpret_cast<LPARAM>(uiState.logoBitmap));
+  if (window != nullptr) {
+    if (uiState.logoBitmap != nullptr) {
+      SendDlgItemMessageW(window, IDC_START_LOGO, STM_SETIMAGE, IMAGE_BITMAP,
+                          reinterpret_cast<LPARAM>(uiState.logoBitmap));
+    }
+    ScaleDialogBitmaps(window);
+    SendDlgItemMessageW(window, IDC_START_TEXT, EM_EXLIMITTEXT, 0, 0x400000);
+    KeepSelectionOnFocus(GetDlgItem(window, IDC_START_TEXT));
   }
-  ScaleDialogBitmaps(window);
-  SendDlgItemMessageW(window, IDC_START_TEXT, EM_EXLIMITTEXT, 0, 0x400000);
-  KeepSelectionOnFocus(GetDlgItem(window, IDC_START_TEXT));
 
   wchar_t current[kPathChars];
   DWORD got = GetCurrentDirectoryW(kPathChars, current);
   if (got == 0 || got >= kPathChars) current[0] = 0;
-  SetDlgItemTextW(window, IDC_START_PATH, sfx.cmdDestPath[0] != 0 ? sfx.cmdDestPath : current);
-  EnablePathAutoComplete(GetDlgItem(window, IDC_START_PATH));
+  SetDestinationField(window, sfx.cmdDestPath[0] != 0 ? sfx.cmdDestPath : current);
+  if (window != nullptr) EnablePathAutoComplete(GetDlgItem(window, IDC_START_PATH));
 
   uiState.logShown = false;
   sfx.scriptText = LoadSetupScript(sfx.modulePath, &sfx.scriptLength);
@@ -129,13 +135,20 @@ bool OnInitDialog(HWND window) {
     EnableWindow(GetDlgItem(window, IDC_START_PATH), FALSE);
   }
   if (IsHiddenRun()) {
-    // Mode 1 runs everything inside this message, before the dialog is ever
-    // shown, and ends the dialog however the run went: a dialog left open
-    // here would appear and wait for a click nobody makes. The system's own
-    // boxes about a drive without a disk are turned off for the same reason.
+    // Mode 1 runs everything at once, without the dialog (or inside this
+    // message, before the dialog is ever shown), and ends however the run
+    // went: a dialog left open would appear and wait for a click nobody
+    // makes. The system's own boxes about a drive without a disk are turned
+    // off for the same reason.
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
-    if (!uiState.stopRequested) SendMessageW(window, WM_COMMAND, IDOK, 0);
-    EndDialog(window, 1);
+    if (!uiState.stopRequested) {
+      if (window != nullptr) {
+        SendMessageW(window, WM_COMMAND, IDOK, 0);
+      } else {
+        OnMainButton(nullptr);
+      }
+    }
+    if (window != nullptr) EndDialog(window, 1);
     return false;
   }
   if (sfx.silentMode != 0 && !uiState.stopRequested) PostMessageW(window, WM_COMMAND, IDOK, 0);
@@ -276,7 +289,7 @@ void OnMainButton(HWND window) {
     return;
   }
   wchar_t destination[kPathChars];
-  GetDlgItemTextW(window, IDC_START_PATH, destination, kPathChars);
+  ReadDestinationField(window, destination);
   if (sfx.finished) {
     if (sfx.fatalAbort) uiState.stopRequested = true;
     EndDialog(window, 1);
@@ -427,6 +440,18 @@ void RunExtraction(HWND window, const wchar_t* archivePath) {
     AbortAfterFatalError(window);
   } catch (...) {
     AbortAfterFatalError(window);
+  }
+}
+
+void RunHiddenWithoutWindow() {
+  // No exception may leave the run, as none may leave a window procedure;
+  // the extraction step catches its own, so anything here is an allocation
+  // failure outside it.
+  try {
+    OnInitDialog(nullptr);
+  } catch (...) {
+    exitStatus.MemoryError();
+    uiState.stopRequested = true;
   }
 }
 

@@ -6,6 +6,10 @@
 INT_PTR CALLBACK StartDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Prepares the extraction options and runs ExtractAndRecord; catches what escapes.
 void RunExtraction(HWND window, const wchar_t* archivePath);
+// A hidden run (silent mode 1) from start to end without any window: no
+// dialog is made, so nothing of the display, the theme or the rich edit is
+// loaded. A question nothing answered beforehand still opens its prompt.
+void RunHiddenWithoutWindow();
 // Runs one extraction of the prepared options with the Win32 file system and
 // the start dialog as its observer, and records its exit code in exitStatus.
 void ExtractAndRecord();

@@ -29,7 +29,9 @@ bool DialogObserver::RefreshDue() {
 
 void DialogObserver::Pump() {
   lastPump = GetTickCount64();
-  PumpMessages();
+  // Without a window there is nothing to answer, and asking the system for
+  // messages would bring up the display a hidden run never needs.
+  if (uiState.progressWindow != nullptr) PumpMessages();
 }
 
 void DialogObserver::ShowPendingStatus() {

@@ -187,12 +187,14 @@ class HiddenRun(sfxtest.SfxTestCase):
         # Nothing was written, not even the small member.
         self.assertEqual(self.present(), [])
 
-    def test_hidden_run_creates_no_text_pane(self):
-        """The Text and License panes are a browser control. A hidden run
-        shows neither, so it must not create one either: the browser would
-        parse the author's HTML for nobody. Wine's loader reports whether the
-        browser's library was loaded; the interactive run of the same program
-        shows that the check sees it when it is."""
+    def test_hidden_run_makes_no_window_and_loads_no_display(self):
+        """A hidden run shows nothing, so it makes no window at all: no text
+        pane (a browser that would parse the author's HTML for nobody) and no
+        dialog with its log, which is most of what a program with windows
+        spends starting. Wine's loader reports which libraries the program
+        loaded; the interactive run of the same program shows that the check
+        sees each of them when it is loaded. (The display driver and the
+        theme come with the common controls' own start-up, whatever the run.)"""
         exe = self.path("pane.exe")
         payload = self.path("payload")
         os.makedirs(payload)
@@ -201,17 +203,28 @@ class HiddenRun(sfxtest.SfxTestCase):
         sfxtest.pack(payload, exe, script="Title=Pannello\r\nText\r\n{\r\n<b>Benvenuti</b>\r\n}\r\n"
                                           "License\r\n{\r\nLicenza d'uso\r\n}\r\n")
         driver = os.path.join(sfxtest.BUILD, "bin", "sfx-driver.exe")
+        watched = {"ieframe.dll": "the browser of the text pane", "riched20.dll": "the log"}
 
-        def browser_loaded(args, steps):
+        def loaded_by_program(args, steps):
             _, output = sfxtest.run_wine(driver, exe, *args, "--", *steps,
-                                         extra_env={"OSTREL_WINEDEBUG": "+loaddll"})
+                                         extra_env={"OSTREL_WINEDEBUG": "+pid,+loaddll"})
             self.assertIn("exit: ", output)
-            return re.search(r'Loaded L"[^"]*\\ieframe\.dll"', output, re.IGNORECASE) is not None
+            # Lines are "<pid>:<thread>:trace:loaddll:... Loaded L"<path>" ...":
+            # the program's are those of the process that loaded pane.exe.
+            loads = re.findall(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\S+ Loaded L"([^"]*)"', output,
+                               re.MULTILINE | re.IGNORECASE)
+            program = [pid for pid, path in loads if path.lower().endswith("\\pane.exe")]
+            self.assertTrue(program, output[-2000:])
+            return {path.lower().rsplit("\\", 1)[-1] for pid, path in loads if pid == program[0]}
 
         dest = "-d" + sfxtest.windows_path(self.out)
-        self.assertFalse(browser_loaded(["-s1", dest], ["exit"]))
+        hidden = loaded_by_program(["-s1", dest], ["exit"])
         self.assertEqual(self.present(), ["a.txt"])
-        self.assertTrue(browser_loaded([dest], ["wait:Licenza", "escape", "exit"]))
+        shown = loaded_by_program([dest], ["wait:Licenza", "escape", "exit"])
+        for library, what in watched.items():
+            with self.subTest(what):
+                self.assertNotIn(library, hidden)
+                self.assertIn(library, shown)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/win_handles.h"
 #include "resources/resource_ids.h"
+#include "app/destination_field.h"
 #include "app/script/path_memory.h"
 #include "app/script/script_commands.h"
 #include "app/sfx_state.h"
@@ -63,7 +64,7 @@ void ApplyPathCommand(HWND window, const wchar_t* value) {
   CopyBounded(defaultPath, path, kPathBufferChars);
   LoadSavedDestinationPath(path, kPathBufferChars);
 
-  SetDlgItemTextW(window, IDC_START_PATH, path);
+  SetDestinationField(window, path);
   SendDlgItemMessageW(window, IDC_START_PATH, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(defaultPath));
   if (std::wcscmp(path, defaultPath) != 0) {
     SendDlgItemMessageW(window, IDC_START_PATH, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path));

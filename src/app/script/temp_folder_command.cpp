@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "resources/resource_ids.h"
+#include "app/destination_field.h"
 #include "app/script/script_commands.h"
 #include "app/sfx_state.h"
 #include "ui/message_table.h"
@@ -74,7 +75,7 @@ void AskForTempFolder(HWND window, const ScriptLine& line) {
   RemoveRunTempFolder(0);  // one folder per run
   if (!MakeFreeTempFolder(folder)) return;
   CopyBounded(createdFolder, folder, kPathBufferChars);
-  SetDlgItemTextW(window, IDC_START_PATH, folder);
+  SetDestinationField(window, folder);
   // A silent switch, or a hidden run however it became one, means nobody is
   // there to answer.
   if (line.value[0] == 0 || sfx.silentSwitch || IsHiddenRun()) return;
