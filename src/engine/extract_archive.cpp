@@ -16,7 +16,7 @@ ExtractionRun::ExtractionRun(const RunContext& context)
       password(context.password),
       temporarySeed(context.temporarySeed),
       inflater(new Inflater()),
-      storedWindow(new unsigned char[kWindowSize]) {
+      storedWindow(new unsigned char[kStoredPiece]) {
   CopyBounded(reader.archivePath, options.archivePath, kPathBufferChars);
 }
 

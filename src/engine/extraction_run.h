@@ -172,6 +172,9 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // so kept on the heap.
   std::unique_ptr<Inflater> inflater;
   std::unique_ptr<unsigned char[]> storedWindow;
+  // A stored member is written in pieces this large: as large as the
+  // archive's reads, so a large file costs few write calls.
+  static constexpr uint32_t kStoredPiece = 256 * 1024;
 
   // Output of the member being written.
   std::unique_ptr<FileStream> outputFile;

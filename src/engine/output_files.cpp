@@ -52,7 +52,7 @@ bool ExtractionRun::ChooseTemporaryPath() {
   return false;
 }
 
-// The stored copy: bytes go through the window in pieces of 64 KiB.
+// The stored copy: bytes go through the window in pieces of kStoredPiece.
 void ExtractionRun::CopyStored() {
   ZipReader& r = reader;
   unsigned char* window = storedWindow.get();
@@ -60,7 +60,7 @@ void ExtractionRun::CopyStored() {
   for (;;) {
     if (r.available > 0) {
       // The inline path of NextByte, a run at a time: same bytes, same counts.
-      int64_t step = kWindowSize - windowCount;
+      int64_t step = kStoredPiece - windowCount;
       if (step > r.available) step = r.available;
       std::memcpy(window + windowCount, r.readPointer, static_cast<size_t>(step));
       r.readPointer += step;
@@ -71,9 +71,9 @@ void ExtractionRun::CopyStored() {
       if (byte < 0) break;
       window[windowCount++] = static_cast<unsigned char>(byte);
     }
-    if (windowCount == kWindowSize) {
+    if (windowCount == kStoredPiece) {
       ReportProgress();
-      FlushOutput(window, kWindowSize);
+      FlushOutput(window, kStoredPiece);
       windowCount = 0;
       if (observer.StopRequested()) break;
     }
