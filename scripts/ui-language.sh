@@ -16,8 +16,14 @@ if [ ! -d "$ostrel_locales/$ostrel_ui_lang" ] && command -v localedef >/dev/null
   mkdir -p "$ostrel_locales"
   (
     flock 9
-    [ -d "$ostrel_locales/$ostrel_ui_lang" ] ||
-      localedef -i "${ostrel_ui_lang%%.*}" -f UTF-8 "$ostrel_locales/$ostrel_ui_lang" >/dev/null 2>&1
+    # Made aside and moved in whole: a test that finds the folder, without
+    # waiting for the lock, must find it complete.
+    if [ ! -d "$ostrel_locales/$ostrel_ui_lang" ]; then
+      rm -rf "$ostrel_locales/.making"
+      # (localedef may end with a warning and still have made the locale.)
+      localedef -i "${ostrel_ui_lang%%.*}" -f UTF-8 "$ostrel_locales/.making" >/dev/null 2>&1
+      [ -d "$ostrel_locales/.making" ] && mv "$ostrel_locales/.making" "$ostrel_locales/$ostrel_ui_lang"
+    fi
   ) 9>"$ostrel_locales.lock"
 fi
 if [ -d "$ostrel_locales/$ostrel_ui_lang" ]; then

@@ -568,10 +568,19 @@ int wmain(int argc, wchar_t** argv) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info)) {
-    Fail(L"cannot start " + commandLine);
+  // A program written a moment ago can still be refused for a moment on a
+  // busy machine (seen once in a fresh build): tried again before failing.
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 5; attempt++) {
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &info)) {
+      startError = 0;
+      break;
+    }
+    startError = GetLastError();
+    Sleep(200);
   }
+  if (startError != 0) Fail(L"cannot start " + commandLine + L" (error " + std::to_wstring(startError) + L")");
   CloseHandle(info.hThread);
   process = info.hProcess;
   processId = info.dwProcessId;
