@@ -56,8 +56,11 @@ class StartDialog(sfxtest.SfxTestCase):
         picker = "wait:" + FOLDER_PICKER
 
         def browse(field, answer):
-            # Sets the field, opens the picker and closes it with answer.
-            return ["wait:" + CAPTION, "set:%d=%s" % (PATH, field), "click:%d" % BROWSE, picker,
+            # Sets the field, opens the picker and closes it with answer. The
+            # picker fills its tree and moves to the folder it is given after
+            # it appears (Wine does it a moment later on a busy machine): the
+            # answer waits for that, as a person would look before clicking.
+            return ["wait:" + CAPTION, "set:%d=%s" % (PATH, field), "click:%d" % BROWSE, picker, "sleep:700",
                     "click:%d" % answer, "gone", "wait:" + CAPTION, "text:%d" % PATH]
 
         r = sfxtest.drive(exe, [], browse(there_win, IDCANCEL) +
