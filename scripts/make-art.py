@@ -317,30 +317,13 @@ def write_bmp(path, indices, palette):
 
 def render_alpha(size, layers, samples):
     """Rows of (r, g, b, a) bytes: colour averaged over the samples that hit a
-    shape (straight, not premultiplied), alpha the share of them."""
-    rows = []
-    n = samples * samples
-    for py in range(size):
-        row = []
-        for px in range(size):
-            acc = [0.0, 0.0, 0.0]
-            hits = 0
-            for sy in range(samples):
-                for sx in range(samples):
-                    x = px + (sx + 0.5) / samples
-                    y = py + (sy + 0.5) / samples
-                    for shape, fill in reversed(layers):
-                        if shape(x, y):
-                            for i in range(3):
-                                acc[i] += fill[i]
-                            hits += 1
-                            break
-            if hits == 0:
-                row.append((0, 0, 0, 0))
-            else:
-                row.append(tuple(int(acc[i] / hits + 0.5) for i in range(3)) + (round(255 * hits / n),))
-        rows.append(row)
-    return rows
+    shape (straight, not premultiplied), alpha the share of them. Without a
+    background, render counts the samples that miss as black, so its colour
+    divided by the coverage is the average over the hits."""
+    colours, coverage = render(size, size, None, layers, samples)
+    return [[(0, 0, 0, 0) if v == 0 else tuple(int(c[i] / v + 0.5) for i in range(3)) + (round(255 * v),)
+             for c, v in zip(crow, vrow)]
+            for crow, vrow in zip(colours, coverage)]
 
 
 def icon_image_32(size):
