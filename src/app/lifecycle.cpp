@@ -48,14 +48,6 @@ void RestrictDllSearch() {
   if (setDir != nullptr) setDir(L"");
 }
 
-// Horizontal DPI as a percentage of 96.
-int ScreenDpiPercent() {
-  HDC screen = GetDC(nullptr);
-  int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return dpi * 100 / 96;
-}
-
 // The handed-over run's outcome is the copy's: its exit code becomes ours.
 int WaitForChildProcess() {
   UniqueKernelHandle child(sfx.childProcess);
@@ -189,7 +181,6 @@ int RunProgram() {
 
     HtmlPane startPane;
     HtmlPane licencePane;
-    startPane.dpiPercent = licencePane.dpiPercent = ScreenDpiPercent();
     uiState.startPane = &startPane;
     uiState.licencePane = &licencePane;
 

@@ -496,15 +496,11 @@ void RunStep(const std::wstring& step) {
     if (control == nullptr) Fail(L"no control " + arg);
     PostMessageW(current, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
   } else if (verb == L"selection") {
-    DWORD start = 0;
-    DWORD end = 0;
     // Asked after the posted steps before it have been handled.
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(current, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
     const DWORD_PTR both = SendMessageW(GetDlgItem(current, std::stoi(arg)), EM_GETSEL, 0, 0);
-    start = LOWORD(both);
-    end = HIWORD(both);
-    Print((L"selection " + arg).c_str(), std::to_wstring(start) + L"-" + std::to_wstring(end));
+    Print((L"selection " + arg).c_str(), std::to_wstring(LOWORD(both)) + L"-" + std::to_wstring(HIWORD(both)));
   } else if (verb == L"key") {
     PressKey(arg);
   } else if (verb == L"watch") {
