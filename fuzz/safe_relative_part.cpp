@@ -2,10 +2,11 @@
 // whole rule, MakeSafeMemberName. Any text, made mostly of the characters
 // that give a path meaning. SafeRelativePart must return a tail of its input
 // that is relative, has no drive and does not climb; MakeSafeMemberName must
-// leave a name that Windows would not rewrite: no ':', no component that is
+// leave a name that Windows would not rewrite or refuse: no character it
+// forbids in a name (':' and the others), no component that is
 // empty, ends in a dot or space, climbs or names a device, within its buffer,
-// the same for a folder entry, unchanged by a second pass, and made of the
-// input's own components in their order.
+// the same for a folder entry, unchanged by a second pass (which finds
+// nothing to replace), and made of the input's own components in their order.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,11 @@ namespace {
 using Units = std::vector<wchar_t>;
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsForbidden(wchar_t c) {
+  return (c >= 1 && c < 32) || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' || c == L'?' ||
+         c == L'*';
+}
 
 // The components of text between separators, empty ones included.
 std::vector<Units> Components(const wchar_t* text) {
@@ -99,7 +105,9 @@ wchar_t* SafeName(const wchar_t* stored) {
 void CheckSafeMemberName(const wchar_t* stored) {
   wchar_t* name = SafeName(stored);
   if (TextLength(name) >= kPathBufferChars) std::abort();
-  if (FindAnyOf(name, L":/") != nullptr) std::abort();
+  for (const wchar_t* p = name; *p != 0; ++p) {
+    if (*p == L'/' || IsForbidden(*p)) std::abort();
+  }
   if (name[0] != 0) {
     for (const Units& c : Components(name)) {
       if (c.empty() || c.back() == L'.' || c.back() == L' ' || IsDevice(c)) std::abort();
@@ -108,13 +116,14 @@ void CheckSafeMemberName(const wchar_t* stored) {
 
   // Made of the input's components, in order: each one a start of the next
   // fitting component of what SafeRelativePart leaves of the input without
-  // its trailing separators (colons turned, a device's '_' aside).
+  // its trailing separators (forbidden characters turned, a device's '_'
+  // aside).
   wchar_t* input = static_cast<wchar_t*>(std::malloc(kPathBufferChars * sizeof(wchar_t)));
   CopyBounded(input, stored, kPathBufferChars);
   for (size_t n = TextLength(input); n > 0 && IsSeparator(input[n - 1]); --n) input[n - 1] = 0;
   std::vector<Units> source = Components(SafeRelativePart(input));
   for (Units& c : source) {
-    for (wchar_t& u : c) u = u == L':' ? L'_' : u;
+    for (wchar_t& u : c) u = IsForbidden(u) ? L'_' : u;
   }
   size_t next = 0;
   if (name[0] != 0) {
@@ -122,7 +131,7 @@ void CheckSafeMemberName(const wchar_t* stored) {
       return start.size() <= whole.size() && std::equal(start.begin(), start.end(), whole.begin());
     };
     for (const Units& c : Components(name)) {
-      // A leading '_' is the device's, or was a colon.
+      // A leading '_' is the device's, or was a forbidden character.
       const Units bare = c.size() > 1 && c[0] == L'_' && IsDevice(Units(c.begin() + 1, c.end()))
                              ? Units(c.begin() + 1, c.end())
                              : c;
@@ -135,7 +144,9 @@ void CheckSafeMemberName(const wchar_t* stored) {
 
   // A second pass changes nothing, and a folder entry's trailing separator
   // makes no difference.
-  wchar_t* again = SafeName(name);
+  auto* again = static_cast<wchar_t*>(std::malloc(kPathBufferChars * sizeof(wchar_t)));
+  CopyBounded(again, name, kPathBufferChars);
+  if (MakeSafeMemberName(again)) std::abort();
   if (CompareText(again, name) != 0) std::abort();
   std::free(again);
   const size_t length = TextLength(stored);
@@ -158,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Most bytes pick from the characters the rules look at, so short inputs
   // reach every branch; the rest pass through as characters.
   static const wchar_t kAlphabet[] =
-      L"\\/.: \\/..  CcOoNnPpRrUuXxLlTtMm19$In\x00B9\x00B2\x00B3" L"0\\\\";
+      L"\\/.: \\/..  CcOoNnPpRrUuXxLlTtMm19$In\x00B9\x00B2\x00B3" L"0\\\\?*<>|\"\x01\x1F";
   constexpr size_t kAlphabetSize = sizeof(kAlphabet) / sizeof(wchar_t) - 1;
   auto* stored = static_cast<wchar_t*>(std::malloc((size + 1) * sizeof(wchar_t)));
   for (size_t i = 0; i < size; ++i) {

@@ -3,7 +3,9 @@
 // when it opens them: trailing dots and spaces of a component vanish (so
 // "a.txt." would replace "a.txt", and ".. " would climb), a colon opens an
 // alternate data stream, and a device name opens the device whatever folder
-// or extension it comes with. Doing those rewrites here, on the text, means
+// or extension it comes with. Others it refuses to store at all: control
+// characters and <>"|?* are common in names made on other systems ("What's
+// new?.txt"), and such a member could not be written under its own name. Doing those rewrites here, on the text, means
 // the name that is shown, checked and written is the one that is meant, and
 // a folder entry and a file entry of the same name agree. Pure text work,
 // shared with the portable core and fuzzed there.
@@ -13,6 +15,13 @@
 namespace {
 
 bool IsTrimmed(wchar_t c) { return c == L'.' || c == L' '; }
+
+// What no Windows file or folder name may hold ('\\' and '/' aside, which
+// separate components). The colon is among them: a stream, or a drive.
+bool IsForbiddenInName(wchar_t c) {
+  return (c >= 1 && c < 32) || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' ||
+         c == L'?' || c == L'*';
+}
 
 // Case folding for the device words only: they are ASCII (the superscript
 // digits have no case), and the result must not depend on the user's locale.
@@ -57,7 +66,8 @@ size_t TrimmedLength(const wchar_t* component, size_t length) {
 
 }  // namespace
 
-void MakeSafeMemberName(wchar_t* name) {
+bool MakeSafeMemberName(wchar_t* name) {
+  bool replaced = false;
   // A folder entry's trailing separator goes first: SafeRelativePart would
   // read "x\..\" as a step up from everything before it, but "x\.." as a
   // name that ends in one, and the two entries must agree.
@@ -97,9 +107,13 @@ void MakeSafeMemberName(wchar_t* name) {
     if (separator != 0) name[out++] = L'\\';
     if (device) name[out++] = L'_';
     for (size_t i = 0; i < length; ++i) {
-      // No alternate data stream and no drive in the middle of a path.
-      name[out++] = component[i] == L':' ? L'_' : component[i];
+      // No alternate data stream, no drive in the middle of a path, and
+      // nothing the file system would refuse.
+      const bool forbidden = IsForbiddenInName(component[i]);
+      replaced = replaced || forbidden;
+      name[out++] = forbidden ? L'_' : component[i];
     }
   }
   name[out] = 0;
+  return replaced;
 }

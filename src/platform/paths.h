@@ -70,14 +70,16 @@ const wchar_t* SafeRelativePart(const wchar_t* storedName, wchar_t* dest = nullp
 
 // The name a member is written under, in place (a buffer of kPathBufferChars;
 // the result is cut to kPathBufferChars - 1). Trailing separators go, then
-// SafeRelativePart does its part; after that each component has every ':'
-// turned into '_' and its trailing dots and spaces removed; components left
+// SafeRelativePart does its part; after that each component has its trailing
+// dots and spaces removed and every character Windows forbids in a name
+// (control characters 1-31 and <>:"|?*) turned into '_'; components left
 // empty, "." or ".." are dropped; a device name (CON, PRN, AUX, NUL, COM1-9,
 // LPT1-9, COM and LPT with a superscript 1-3, CONIN$, CONOUT$, in any case and
 // with any extension) gets a '_' in front. The components are joined by '\',
 // with none at either end. The result is relative, never climbs, and names
-// the same thing for a file and a folder.
-void MakeSafeMemberName(wchar_t* name);
+// the same thing for a file and a folder. True when a forbidden character
+// was replaced (the run says so: the member is written under another name).
+bool MakeSafeMemberName(wchar_t* name);
 
 // --- Drives, roots, full and long paths (Win32) ---------------------------
 

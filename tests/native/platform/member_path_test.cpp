@@ -89,6 +89,50 @@ TEST(MemberPath, StoredNamesBecomeTheNamesWindowsWouldNotRewrite) {
   }
 }
 
+// Every character from 1 to 127 inside a name (third, so that a colon is not
+// read as a drive's): those Windows forbids in a name become '_' (and only
+// they make the call say a name changed), both separators separate, the rest
+// stay as they are.
+TEST(MemberPath, EveryAsciiCharacterInAName) {
+  const std::u16string forbidden = u"<>:\"|?*";
+  for (char16_t c = 1; c < 128; ++c) {
+    SCOPED_TRACE(static_cast<int>(c));
+    const bool isForbidden = c < 32 || forbidden.find(c) != std::u16string::npos;
+    const bool isSeparator = c == u'/' || c == u'\\';
+    wchar_t name[kPathBufferChars] = {L'a', L'b', static_cast<wchar_t>(c), L'c', 0};
+    const bool replaced = MakeSafeMemberName(name);
+    const std::u16string expected =
+        isSeparator ? u"ab\\c" : std::u16string{u'a', u'b', isForbidden ? u'_' : c, u'c'};
+    EXPECT_EQ(Text(name), expected);
+    EXPECT_EQ(replaced, isForbidden);
+  }
+}
+
+TEST(MemberPath, OnlyForbiddenCharactersCountAsAChangedName) {
+  struct Case {
+    const wchar_t* stored;
+    const char16_t* expected;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {L"What's new?.txt", u"What's new_.txt", true},
+      {L"dir|x\\f\x01", u"dir_x\\f_", true},
+      {L"\x1F. \\a", u"_\\a", true},       // the dot and space go, the control character stays as '_'
+      {L"a?\\..\\b", u"b", false},           // gone with the component before ".."
+      {L"C:\\a<b", u"a_b", true},              // the drive goes, the '<' is replaced
+      {L"con.txt", u"_con.txt", false},         // a device's '_' is no replaced character
+      {L"a.txt.", u"a.txt", false},
+      {L"../x", u"x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.stored));
+    wchar_t name[kPathBufferChars];
+    CopyBounded(name, c.stored, kPathBufferChars);
+    EXPECT_EQ(MakeSafeMemberName(name), c.replaced);
+    EXPECT_EQ(Text(name), c.expected);
+  }
+}
+
 TEST(MemberPath, FileAndFolderEntriesOfOneNameAgree) {
   // A folder entry carries a trailing separator; with it gone, both must be
   // written under one name, or one entry would replace the other's target.
