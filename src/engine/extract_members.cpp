@@ -33,6 +33,15 @@ bool Is(const unsigned char* bytes, const unsigned char* signature) {
   return std::memcmp(bytes, signature, 4) == 0;
 }
 
+// A stored name for the log: control characters, which a log line cannot
+// carry (a line feed would end it), as their visible pictures (U+2401...).
+void ShowControlCharacters(const wchar_t* name, wchar_t* shown) {
+  size_t i = 0;
+  for (; name[i] != 0 && i + 1 < static_cast<size_t>(kNameChars); ++i)
+    shown[i] = name[i] < 32 ? static_cast<wchar_t>(0x2400 + name[i]) : name[i];
+  shown[i] = 0;
+}
+
 struct DirectoryStamp {
   std::vector<wchar_t> path;  // terminated
   uint64_t modified;
@@ -479,13 +488,20 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   CopyBounded(r.memberName, name, kNameChars);
   bool isDirectory = IsDirectoryEntry(r.memberName, entry.host, entry.uncompressedSize, entry.attributes);
   // One rule for files and folders: relative, never climbing, no stream
-  // names, no trailing dots or spaces, no device names.
-  MakeSafeMemberName(r.memberName);
+  // names, no trailing dots or spaces, no device names, nothing Windows
+  // refuses to store.
+  const bool renamed = MakeSafeMemberName(r.memberName);
   if (r.memberName[0] == 0 && !isDirectory) {
     // Nothing of the name is left to write to (it named the destination).
     run.status.CreateError(archive, name);
     s.status = CombineStatus(s.status, ZR_CREATE);
     return true;
+  }
+  // Not an error: the member comes out whole, under the name the log gives.
+  if (renamed) {
+    wchar_t shown[kNameChars];
+    ShowControlCharacters(name, shown);
+    run.status.Report(MessageKind::NameChanged, archive, shown, r.memberName);
   }
   if (!run.observer.MemberStarting(r.memberName)) return false;
   // The file system gives names that need it (devices, trailing dots, length)

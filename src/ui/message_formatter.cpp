@@ -2,6 +2,7 @@
 // picks a string-table text and which of the record's texts fill it.
 #include <cstdarg>
 
+#include "platform/strings.h"
 #include "resources/resource_ids.h"
 #include "ui/message_formatter.h"
 #include "ui/message_table.h"
@@ -92,6 +93,15 @@ void FormatMessageRecord(MessageKind kind, const wchar_t* text1, const wchar_t* 
   }
   if (kind == MessageKind::CountOnly) {
     LogMessage(nullptr);
+    return;
+  }
+  if (kind == MessageKind::NameChanged) {
+    // A note: a plain line, which neither counts as an error of the run nor
+    // changes its outcome. Two whole names fit.
+    if (IsStopRequested()) return;
+    wchar_t line[4608];
+    FormatText(line, 4608, LoadText(IDS_NAME_CHANGED), OrEmpty(record.text2), OrEmpty(record.text3));
+    AppendLog(false, line);
     return;
   }
   for (const KindText& entry : kKindTexts) {

@@ -40,4 +40,7 @@ enum class MessageKind : int {
   Overlapping = 71,       // text2: the member's data overlaps another member's
   NoSpace = 72,           // text1: the destination; text2, text3: bytes needed, bytes free
   VolumeMissing = 73,     // text1: the volume that is missing or too short
+  // A note, not a failure: the log shows it as a plain line that does not
+  // count as an error of the run.
+  NameChanged = 74,       // text2: the name as stored; text3: the name written instead
 };

@@ -64,6 +64,7 @@ struct ZipMember {
   // is then only its uncompressed content for the CRC and the size.
   std::optional<Bytes> rawData;
   bool encrypted = false;  // sets flag bit 0 (rawData holds the cipher text)
+  bool utf8 = false;       // sets flag bit 11: the name is UTF-8, not code page 437
 };
 
 // A ZIP64 end record in front of the end record, whose size and offset
@@ -121,7 +122,8 @@ class ZipBuilder {
       const uint32_t crc = m.crc.value_or(Crc32Of(m.data));
       const uint64_t offset = m.sharesOffsetWith ? offsets.at(*m.sharesOffsetWith) : out.size();
       offsets.push_back(out.size());
-      const uint16_t flags = static_cast<uint16_t>((m.descriptor ? 0x0008 : 0) | (m.encrypted ? 0x0001 : 0));
+      const uint16_t flags = static_cast<uint16_t>((m.descriptor ? 0x0008 : 0) | (m.encrypted ? 0x0001 : 0) |
+                                                   (m.utf8 ? 0x0800 : 0));
       const uint16_t method = m.deflate ? 8 : 0;
       const uint16_t version = m.zip64 ? 45 : 20;
       const uint32_t size32 =

@@ -133,4 +133,41 @@ TEST(HostileNames, StayInsideTheDestinationAndNeverOpenADevice) {
   EXPECT_FALSE(fs::exists(out.parent_path() / L"up.txt"));
 }
 
+// Every character from 1 to 127 inside a name, through the system's own code
+// page conversion (437, then the ANSI code page) and through UTF-8, onto the
+// real file system: what Windows forbids in a name comes out as '_' with a
+// plain line in the log, and the run is a success.
+TEST(ForeignNames, EveryAsciiCharacterComesOutUnderANameWindowsStores) {
+  fs::path out = FreshFolder(L"ascii_names");
+  RunResult run = RunExtraction(Fixture(L"hm_ascii_names.zip"), out);
+  EXPECT_EQ(run.status, ZR_OK) << Utf8(run.log);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::wstring forbidden = L"<>:\"|?*";
+  size_t notes = 0;
+  for (const wchar_t* form : {L"oem", L"utf8"}) {
+    for (wchar_t c = 1; c < 128; ++c) {
+      SCOPED_TRACE(Utf8(form) + " " + std::to_string(c));
+      const std::wstring digits = std::to_wstring(static_cast<int>(c));
+      const std::wstring number = std::wstring(3 - digits.size(), L'0') + digits;
+      const bool isForbidden = c < 32 || forbidden.find(c) != std::wstring::npos;
+      const std::wstring written =
+          c == L'/' || c == L'\\' ? number + L"\\x" : number + (isForbidden ? L'_' : c) + L"x";
+      EXPECT_EQ(ReadLiteral(out / form / written), "byte " + Utf8(number));
+      if (isForbidden) {
+        ++notes;
+        // Control characters show as their pictures: a line feed would end the line.
+        const std::wstring stored = std::wstring(form) + L"\\" + number + (c < 32 ? wchar_t(0x2400 + c) : c) + L"x";
+        const std::wstring line = L"Il nome " + stored + L" contiene caratteri non ammessi da Windows: estratto come " +
+                                  form + L"\\" + written + L"\r\n";
+        EXPECT_NE(run.log.find(line), std::wstring::npos) << Utf8(line);
+      }
+    }
+  }
+  // One plain line for each, and nothing else (an error line has its prefix).
+  size_t lines = 0;
+  for (size_t at = run.log.find(L"\r\n"); at != std::wstring::npos; at = run.log.find(L"\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, notes);
+  EXPECT_EQ(run.log.find(L"Errore"), std::wstring::npos) << Utf8(run.log);
+}
+
 }  // namespace

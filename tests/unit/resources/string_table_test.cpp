@@ -78,6 +78,7 @@ const std::map<unsigned, std::wstring>& ExpectedTexts() {
       {246, L"La cartella di destinazione %s non \u00e8 accessibile"},
       {247, L"Impossibile avviare il programma %s"},
       {248, L"Errore: %s"},
+      {250, L"Il nome %s contiene caratteri non ammessi da Windows: estratto come %s"},
       {260, L"Impossibile ricevere i dati dall'istanza che ha richiesto i diritti di Amministratore: l'estrazione non viene eseguita"},
       {261, L"La parola chiave indicata con -p \u00e8 troppo lunga: al massimo %d caratteri"},
       {262, L"La cartella di destinazione indicata con -d \u00e8 troppo lunga: al massimo %d caratteri"},
