@@ -215,7 +215,7 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
     wchar_t* last = LastCharOf(selectable);
     if (*last && IsPathSeparator(*last)) *last = 0;
     if (IsMemberSelected(run.options, selectable) && c.uncompressedSize <= kLargestZip64Value &&
-        c.compressedSize <= kLargestZip64Value) {
+        c.compressedSize <= kLargestZip64Value && !r.nameHasNul) {
       needed += c.uncompressedSize;
       if (needed > kLargestZip64Value) needed = kLargestZip64Value;
       packed += c.compressedSize;
@@ -294,11 +294,12 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
     if (*last && IsPathSeparator(*last)) *last = 0;
     if (!IsMemberSelected(run.options, selectable)) continue;
 
-    // Sizes and offsets no real archive has, and data that another member's
-    // data overlap (a member counted twice can multiply what an archive
-    // writes without bound), are damage.
+    // Sizes and offsets no real archive has, a name with a 0 byte in it (it
+    // would be cut there, and "a\0x" and "a\0y" would both be written as
+    // "a"), and data that another member's data overlap (a member counted
+    // twice can multiply what an archive writes without bound), are damage.
     if (c.uncompressedSize > kLargestZip64Value || c.compressedSize > kLargestZip64Value ||
-        c.localHeaderOffset > kLargestZip64Value) {
+        c.localHeaderOffset > kLargestZip64Value || r.nameHasNul) {
       run.status.Report(MessageKind::FileHeaderBroken, ArchiveName(), r.memberName);
       s.status = CombineStatus(s.status, ZR_ERR);
       continue;

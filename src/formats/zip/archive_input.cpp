@@ -160,11 +160,13 @@ ZipStatus ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags,
       result = ZR_WARN;
     }
     r.nameCrc = 0;
+    r.nameHasNul = false;
     char raw[kNameChars];
     // A name cut short by the end of the data is never taken from whatever
     // the buffer held before: it counts as a record cut short.
     if (ReadBytes(raw, want) < want) return ZR_EOF;
     r.nameCrc = ~UpdateCrc32(0xFFFFFFFFu, raw, static_cast<size_t>(want));
+    r.nameHasNul = std::memchr(raw, 0, static_cast<size_t>(want)) != nullptr;
     raw[want] = 0;
     DecodeMemberName(raw, flags, host);
     CopyWithBackslashes(r.memberName, r.memberName, kNameChars);

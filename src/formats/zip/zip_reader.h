@@ -173,6 +173,9 @@ class ZipReader {
   uint16_t extraLength = 0;        // of the extra field last read (extraBuffer)
   wchar_t memberName[kNameChars] = {};
   uint32_t nameCrc = 0;            // CRC-32 of the raw name bytes last read
+  // The raw name last read held a 0 byte: memberName is only what came before
+  // it, so two different members could be written under one name.
+  bool nameHasNul = false;
   // Set by the password step once a member's keys are ready; the refill then
   // decrypts every block it loads for an encrypted member. Null: no cipher.
   BlockDecryptor* decryptor = nullptr;

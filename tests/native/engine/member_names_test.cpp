@@ -1,9 +1,10 @@
 // Member names as archives made on other systems store them: a character
 // Windows forbids in a name is written as '_' and the log says so (a note,
-// not an error), and two names made equal that way meet the overwrite rules
-// like any existing file.
+// not an error), two names made equal that way meet the overwrite rules like
+// any existing file, and a name with a 0 byte in it is damage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,63 @@ TEST(ForeignNames, NamesMadeEqualMeetTheOverwriteRules) {
     EXPECT_EQ(ContentOf(x.out, "a_b"), BytesOf(c.kept));
     EXPECT_EQ(Tree(x.out), std::vector<std::string>{"a_b"});
     EXPECT_EQ(Notes(x.observer).size(), 2u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A 0 byte inside a stored name would cut it short, and members that differ
+// only after it would be written under one name: such a member is damaged.
+
+TEST(NamesWithANulByte, AreDamagedMembers) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<bool> damaged;
+  };
+  const Case cases[] = {
+      {"two names alike up to the 0", {std::string("te\0a", 4), std::string("te\0b", 4)}, {true, true}},
+      {"beside a plain member of the cut name", {"te", std::string("te\0b", 4)}, {false, true}},
+      {"a 0 as the last byte", {std::string("end\0", 4)}, {true}},
+      {"a folder", {std::string("dir\0x/", 6)}, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(utf8 ? "UTF-8" : "code page 437");
+      ZipBuilder zip;
+      for (const std::string& name : c.names) {
+        ZipMember m = Member(name, BytesOf("content of " + name));
+        if (name.back() == '/') m = Folder(name);
+        m.utf8 = utf8;
+        zip.Add(m);
+      }
+      zip.Add(Member("after.txt", BytesOf("after")));
+      Extraction x;
+      const RunOutcome outcome = x.Run(zip.Build());
+      EXPECT_FALSE(outcome.aborted);
+      EXPECT_EQ(outcome.exitCode, EXIT_DAMAGED);
+      // Each damaged member is reported under its name as far as it reads.
+      std::vector<std::string> reported;
+      std::vector<std::string> expectedReported;
+      std::vector<std::string> expectedTree = {"after.txt"};
+      for (const RecordingObserver::Line& line : x.observer.lines)
+        if (line.kind == MessageKind::FileHeaderBroken) reported.push_back(Utf8(line.text2));
+      for (size_t i = 0; i < c.names.size(); ++i) {
+        const std::string cut = c.names[i].substr(0, c.names[i].find('\0'));
+        if (c.damaged[i]) {
+          expectedReported.push_back(cut);
+        } else {
+          expectedTree.push_back(cut);
+          EXPECT_EQ(ContentOf(x.out, cut), BytesOf("content of " + c.names[i]));
+        }
+      }
+      EXPECT_EQ(reported, expectedReported);
+      std::vector<std::string> tree = Tree(x.out);
+      std::sort(tree.begin(), tree.end());
+      std::sort(expectedTree.begin(), expectedTree.end());
+      EXPECT_EQ(tree, expectedTree) << "nothing of a damaged member is written";
+      EXPECT_EQ(ContentOf(x.out, "after.txt"), BytesOf("after"));
+    }
   }
 }
 
