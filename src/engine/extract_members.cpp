@@ -33,6 +33,17 @@ bool Is(const unsigned char* bytes, const unsigned char* signature) {
   return std::memcmp(bytes, signature, 4) == 0;
 }
 
+// The most a member can write, for the free-space check: a header's size
+// may lie, and a stored member's data are its packed bytes, a Deflate
+// member's at most 1032 times them (a 258-byte match in two bits). The
+// output is held to the declared size anyway.
+uint64_t MostWritten(uint16_t method, uint64_t packed, uint64_t declared) {
+  constexpr uint64_t kDeflateMostPerByte = 1032;
+  if (method == 0) return packed < declared ? packed : declared;
+  if (method == 8 && packed < declared / kDeflateMostPerByte) return packed * kDeflateMostPerByte;
+  return declared;
+}
+
 // A stored name for the log: control characters, which a log line cannot
 // carry (a line feed would end it), as their visible pictures (U+2401...).
 void ShowControlCharacters(const wchar_t* name, wchar_t* shown) {
@@ -216,7 +227,7 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
     if (*last && IsPathSeparator(*last)) *last = 0;
     if (IsMemberSelected(run.options, selectable) && c.uncompressedSize <= kLargestZip64Value &&
         c.compressedSize <= kLargestZip64Value && !r.nameHasNul) {
-      needed += c.uncompressedSize;
+      needed += MostWritten(c.method, c.compressedSize, c.uncompressedSize);
       if (needed > kLargestZip64Value) needed = kLargestZip64Value;
       packed += c.compressedSize;
       if (packed > kLargestZip64Value) packed = kLargestZip64Value;

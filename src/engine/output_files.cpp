@@ -26,6 +26,14 @@ constexpr int64_t kMaxRatio = 2048;           // no reservation for members infl
 // produce.
 struct MemberOverflow {};
 
+// Whether a member that declared `declared` bytes and wrote `written` came
+// out whole. Some writers store a size that is off by whole multiples of
+// 4 GiB (bits above the 32 they counted in); any other shortfall means the
+// header or the data is damaged. More than declared is never written at all.
+bool OutputComplete(uint64_t declared, uint64_t written) {
+  return written <= declared && ((declared - written) & 0xFFFFFFFFu) == 0;
+}
+
 // "X:" in front of a path (a renamed member may be given a whole path). Here
 // rather than the Win32 path functions, so the engine builds without them.
 bool StartsWithDrive(const wchar_t* path) {
@@ -270,8 +278,10 @@ ZipStatus ExtractionRun::ExtractMember() {
   // all a member may write.
   outputLimit = r.memberSize;
   outputWritten = 0;
-  const int64_t size = r.memberSize <= kLargestZip64Value ? static_cast<int64_t>(r.memberSize) : -1;
+  int64_t size = r.memberSize <= kLargestZip64Value ? static_cast<int64_t>(r.memberSize) : -1;
   const int64_t left = r.memberRemaining;
+  // A stored member writes its packed bytes, whatever size its header claims.
+  if (r.local.method == 0 && size > left) size = left;
   bool reserved = size >= kReserveFrom && size / kMaxRatio < left &&
                   (size <= kReserveLimit || r.archiveLength > left);
   // A reservation only helps the file system lay the file out; where it
@@ -326,12 +336,15 @@ ZipStatus ExtractionRun::ExtractMember() {
     result = ZR_ERR;
   } else if (checkFailed) {
     // The CRC is always checked: nothing unverified is ever put in place.
-    // (Less than declared with the right CRC is accepted: some writers get
-    // the size wrong, and nothing more than declared is ever written.)
     if (result <= ZR_ERR) {
       bool encrypted = r.currentEntry && (r.currentEntry->bits & MEMBER_ENCRYPTED);
       status.Report(encrypted ? MessageKind::CrcEncrypted : MessageKind::Crc, archive, r.memberName);
     }
+    deleteAfter = true;
+    result = ZR_ERR;
+  } else if (result == ZR_OK && !deleteAfter && !OutputComplete(outputLimit, outputWritten)) {
+    // Less than declared, with the right CRC: the header's size is wrong.
+    status.Report(MessageKind::FileHeaderBroken, archive, r.memberName);
     deleteAfter = true;
     result = ZR_ERR;
   }

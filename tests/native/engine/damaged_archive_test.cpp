@@ -71,6 +71,52 @@ TEST(DeclaredSize, BoundsWhatAMemberWrites) {
   }
 }
 
+// Less than declared, with the right CRC: accepted only when the shortfall
+// is a whole multiple of 4 GiB (a size some writers store with bits above
+// the 32 they counted in); any other shortfall is damage.
+TEST(DeclaredSize, ShorterOutputOnlyByWholeMultiplesOf4GiB) {
+  constexpr uint64_t k4GiB = uint64_t{1} << 32;
+  struct Case {
+    uint64_t shortfall;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {0, true},
+      {k4GiB, true},
+      {2 * k4GiB, true},
+      {1, false},
+      {k4GiB - 1, false},
+      {4022250974u - 12, false},  // twelve stored bytes declaring 4,022,250,974
+  };
+  const Bytes data = BytesOf("twelve bytes");
+  for (const Case& c : cases) {
+    for (const bool deflate : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.shortfall) + (deflate ? " deflated" : " stored"));
+      ZipMember m = Member("short.bin", data, deflate);
+      const uint64_t declared = data.size() + c.shortfall;
+      if (declared < 0xFFFFFFFFu) {
+        m.claimedSize = static_cast<uint32_t>(declared);
+      } else {
+        m.zip64 = true;
+        m.zip64Size = declared;
+      }
+      Extraction x;
+      x.out.SetFreeSpace(uint64_t{1} << 40);
+      const RunOutcome outcome = x.Run(ZipBuilder().Add(m).Add(Member("after.txt", BytesOf("after"))).Build());
+      EXPECT_FALSE(outcome.aborted);
+      EXPECT_EQ(outcome.exitCode, c.accepted ? EXIT_OK : EXIT_DAMAGED) << Lines(x.observer);
+      EXPECT_EQ(x.Reported(MessageKind::FileHeaderBroken, "short.bin"), c.accepted ? 0u : 1u) << Lines(x.observer);
+      if (c.accepted) {
+        EXPECT_TRUE(Same(ContentOf(x.out, "short.bin"), data));
+      } else {
+        EXPECT_FALSE(ContentOf(x.out, "short.bin"));
+      }
+      EXPECT_TRUE(Same(ContentOf(x.out, "after.txt"), BytesOf("after")));
+      EXPECT_TRUE(TemporaryFiles(x.out).empty());
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Entries whose data ranges overlap are damaged: a thousand entries over the
 // same data would multiply what a small archive writes.
@@ -236,6 +282,36 @@ TEST(FreeSpace, IsAskedAboutBeforeAnythingIsWritten) {
       EXPECT_EQ(x.out.BytesWritten(), 0u);
       EXPECT_EQ(x.observer.Count(MessageKind::NoSpace), 1u);
     }
+  }
+}
+
+// A declared size is counted only as far as the member's data can reach: a
+// stored member writes its packed bytes, a Deflate member at most 1032 times
+// them. Twelve bytes that claim 4 GB must not make the run ask for 4 GB.
+TEST(FreeSpace, CountsNoMoreThanTheDataCanWrite) {
+  const Bytes small = BytesOf("twelve bytes");
+  const Bytes text = Text(40000);
+  struct Case {
+    const char* what;
+    ZipMember member;
+    int questions;
+  };
+  auto lying = [](ZipMember m) {
+    m.claimedSize = 4022250974u;
+    return m;
+  };
+  const Case cases[] = {
+      {"stored, 12 bytes claiming 4 GB", lying(Member("lie.bin", small)), 0},
+      {"deflated, claiming 4 GB", lying(Member("lie.bin", small, true)), 0},
+      {"deflated, true size above the free space", Member("big.bin", text, true), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Extraction x;
+    x.out.SetFreeSpace(30000);
+    const RunOutcome outcome = x.Run(ZipBuilder().Add(c.member).Build());
+    EXPECT_EQ(x.observer.spaceQuestions, c.questions) << Lines(x.observer);
+    EXPECT_EQ(outcome.exitCode, c.questions > 0 ? EXIT_WRITE : EXIT_DAMAGED) << Lines(x.observer);
   }
 }
 
