@@ -6,6 +6,10 @@
 // How long the removal keeps trying while something still holds the folder.
 inline constexpr uint32_t kTempRemovalRetryMs = 5000;
 
+// Where the folder's number comes from: the system's random generator
+// (TemporaryNameSeed). Tests replace it to make names collide.
+extern uint32_t (*tempFolderNumber)();
+
 // The folder this run made, or an empty text when it made none.
 const wchar_t* RunTempFolder();
 
