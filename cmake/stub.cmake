@@ -138,6 +138,11 @@ foreach(tool_dir ${TOOL_DIRS})
   target_link_options(${tool} PRIVATE -municode)
 endforeach()
 
+# A DLL under a system DLL's name that marks being loaded, for the test that
+# setup.exe loads nothing from its own folder (build/bin/planted.dll).
+add_library(planted_dll SHARED ${CMAKE_SOURCE_DIR}/tests/fixtures/planted_dll/planted_dll.c)
+set_target_properties(planted_dll PROPERTIES PREFIX "" OUTPUT_NAME planted)
+
 # Whole-program tests: scripts under tests/e2e, run by CTest with the stub built.
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
 foreach(e2e ${E2E_TESTS})
