@@ -14,6 +14,7 @@ extern uint32_t (*tempFolderNumber)();
 const wchar_t* RunTempFolder();
 
 // Deletes the folder this run made, with everything in it, and forgets it.
+// A junction or symbolic link inside is removed itself, never followed.
 // The pause left by a document handed to another program
 // (sfx.script.exitDelayMs) is waited out first and set to 0.
 // A process that holds it open (a setup program's console host that outlives
