@@ -66,10 +66,11 @@ endforeach()
 add_library(sfx_core STATIC $<TARGET_OBJECTS:sfx_platform> $<TARGET_OBJECTS:sfx_formats>
             $<TARGET_OBJECTS:sfx_engine> $<TARGET_OBJECTS:sfx_ui> $<TARGET_OBJECTS:sfx_app>)
 target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-# bcrypt: the random seed of the temporary file names, and the key
-# derivation, AES and HMAC of AES members.
+# Only DLLs the system always takes from its own folder (and comctl32, which
+# the manifest binds): scripts/check-imports holds the stub to that list.
+# Anything else (bcrypt, crypt32) is loaded at run time from the system folder.
 target_link_libraries(sfx_core PUBLIC
-  comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32 bcrypt)
+  comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32)
 
 # The program's own terminate handler (app/terminate_handler.cpp) replaces the
 # runtime's, which is referenced only from inside libstdc++: without asking
@@ -83,8 +84,11 @@ target_compile_options(sfx PRIVATE "${OSTREL_STUB_LTO}")
 target_link_libraries(sfx PRIVATE sfx_core)
 target_link_options(sfx PRIVATE -municode -mwindows
                     $<$<NOT:$<CONFIG:Debug>>:-s> $<$<NOT:$<CONFIG:Debug>>:-flto=2> -Wl,--gc-sections)
+# A stub that imports a DLL Windows may take from the download folder fails
+# the build.
 add_custom_command(TARGET sfx POST_BUILD
   COMMAND stat -c "stub size: %s bytes (%n)" $<TARGET_FILE:sfx>
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-imports $<TARGET_FILE:sfx>
   VERBATIM)
 
 # GoogleTest, cross-built from Debian's sources.
@@ -133,6 +137,11 @@ foreach(tool_dir ${TOOL_DIRS})
   target_link_libraries(${tool} PRIVATE user32 shell32 ole32 uuid)
   target_link_options(${tool} PRIVATE -municode)
 endforeach()
+
+# A DLL under a system DLL's name that marks being loaded, for the test that
+# setup.exe loads nothing from its own folder (build/bin/planted.dll).
+add_library(planted_dll SHARED ${CMAKE_SOURCE_DIR}/tests/fixtures/planted_dll/planted_dll.c)
+set_target_properties(planted_dll PROPERTIES PREFIX "" OUTPUT_NAME planted)
 
 # Whole-program tests: scripts under tests/e2e, run by CTest with the stub built.
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)

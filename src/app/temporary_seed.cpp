@@ -3,12 +3,14 @@
 #include "app/temporary_seed.h"
 
 #include <windows.h>
-#include <bcrypt.h>
+
+#include "platform/bcrypt_library.h"
 
 uint32_t TemporaryNameSeed() {
   uint32_t seed = 0;
-  if (BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof(seed),
-                                     BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+  const BcryptLibrary* bcrypt = Bcrypt();
+  if (bcrypt != nullptr && BCRYPT_SUCCESS(bcrypt->genRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof(seed),
+                                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
     return seed;
   }
   return (GetCurrentProcessId() & 0xFFFF) | (GetTickCount() << 16);

@@ -24,11 +24,8 @@ struct CryptFunctions {
     if (loadTried) return;
     loadTried = true;
     library = LoadSystemLibrary(L"Crypt32.dll");
-    if (library == nullptr) return;
-    protect = reinterpret_cast<MemoryProtectFn>(
-        reinterpret_cast<void*>(GetProcAddress(library, "CryptProtectMemory")));
-    unprotect = reinterpret_cast<MemoryProtectFn>(
-        reinterpret_cast<void*>(GetProcAddress(library, "CryptUnprotectMemory")));
+    FindFunction(library, "CryptProtectMemory", protect);
+    FindFunction(library, "CryptUnprotectMemory", unprotect);
   }
 
   ~CryptFunctions() {

@@ -6,10 +6,15 @@
 // How long the removal keeps trying while something still holds the folder.
 inline constexpr uint32_t kTempRemovalRetryMs = 5000;
 
+// Where the folder's number comes from: the system's random generator
+// (TemporaryNameSeed). Tests replace it to make names collide.
+extern uint32_t (*tempFolderNumber)();
+
 // The folder this run made, or an empty text when it made none.
 const wchar_t* RunTempFolder();
 
 // Deletes the folder this run made, with everything in it, and forgets it.
+// A junction or symbolic link inside is removed itself, never followed.
 // The pause left by a document handed to another program
 // (sfx.script.exitDelayMs) is waited out first and set to 0.
 // A process that holds it open (a setup program's console host that outlives

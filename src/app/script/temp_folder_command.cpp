@@ -4,16 +4,19 @@
 #include "app/script/temp_folder.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cwchar>
 
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 #include "platform/strings.h"
+#include "platform/system_library.h"
+#include "platform/tree_removal.h"
 #include "resources/resource_ids.h"
 #include "app/destination_field.h"
 #include "app/script/script_commands.h"
 #include "app/sfx_state.h"
+#include "app/temporary_seed.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -28,24 +31,43 @@ wchar_t createdFolder[kPathBufferChars];
 
 bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
-// Makes the first "<temp>ZeltSFX<n>" that does not exist yet; false when none
-// fits. Making it (rather than finding a free name) leaves no moment in which
-// another run could pick the same folder.
-bool MakeFreeTempFolder(wchar_t* folder) {
-  wchar_t temp[kPathBufferChars];
-  const DWORD length = GetTempPathW(kPathBufferChars, temp);
+// Names tried before giving up: with 32 random bits a taken name is already
+// rare; many in a row mean something else is wrong.
+constexpr unsigned kFolderAttempts = 64;
+
+// The user's temporary folder, with a trailing backslash, or an empty text.
+// GetTempPath2W, where the system has it, gives a process that runs as
+// SYSTEM the system's own protected folder rather than one every user may
+// write to; older systems have only GetTempPathW.
+void TempParent(wchar_t* temp) {
+  using TempPathFn = DWORD(WINAPI*)(DWORD, LPWSTR);
+  TempPathFn tempPath = nullptr;
+  if (!FindFunction(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W", tempPath)) tempPath = GetTempPathW;
+  const DWORD length = tempPath(kPathBufferChars, temp);
   if (length == 0 || length >= kPathBufferChars) temp[0] = 0;
   AddTrailingBackslash(temp, kPathBufferChars);
-  for (unsigned n = 0;; ++n) {
-    // A name cut to the buffer would be the same for every n: give up then
-    // rather than loop for ever on an existing one.
-    if (FormatText(folder, kPathBufferChars, L"%s%s%u", temp, kTempFolderPrefix, n) < 0) return false;
-    if (CreateDirectoryW(folder, nullptr)) return true;
-    // Taken (a folder being deleted answers "access denied"): try the next
+}
+
+// Makes a new "<temp>ZeltSFX<random number>" that only this run's user (and
+// SYSTEM and the Administrators) may use; false when none could be made.
+// The number is not guessable, so nobody can prepare the folder beforehand,
+// and making it (rather than finding a free name) never takes over one that
+// exists, whoever made it.
+bool MakeFreeTempFolder(wchar_t* folder) {
+  wchar_t temp[kPathBufferChars];
+  TempParent(temp);
+  for (unsigned attempt = 0; attempt < kFolderAttempts; ++attempt) {
+    // Adding the attempt keeps the names apart even when the random source
+    // failed and the seed is only the process id and the time.
+    const unsigned number = tempFolderNumber() + attempt;
+    if (FormatText(folder, kPathBufferChars, L"%s%s%u", temp, kTempFolderPrefix, number) < 0) return false;
+    if (CreatePrivateFolder(folder)) return true;
+    // Taken (a folder being deleted answers "access denied"): try another
     // number. Any other failure would repeat for every number.
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS && !(error == ERROR_ACCESS_DENIED && Exists(folder))) return false;
   }
+  return false;
 }
 
 // True when path is folder or lies inside it.
@@ -55,20 +77,9 @@ bool IsInside(const wchar_t* path, const wchar_t* folder) {
   return path[length] == 0 || path[length] == L'\\';
 }
 
-void DeleteTree(const wchar_t* folder) {
-  // The source list ends with two zeros; no undo, so the Recycle Bin is not used.
-  wchar_t source[kPathBufferChars + 1] = {};
-  CopyBounded(source, folder, kPathBufferChars);
-  SHFILEOPSTRUCTW operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = source;
-  // The shell's error box would stop the retries, and in a hidden run
-  // nobody would close it.
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  SHFileOperationW(&operation);
-}
-
 }  // namespace
+
+uint32_t (*tempFolderNumber)() = TemporaryNameSeed;
 
 void AskForTempFolder(HWND window, const ScriptLine& line) {
   wchar_t folder[kPathBufferChars];
@@ -126,7 +137,8 @@ void RemoveRunTempFolder(uint32_t retryMs) {
   }
   const ULONGLONG start = GetTickCount64();
   for (;;) {
-    DeleteTree(createdFolder);
+    // A link that a program of the run left inside goes, not what it points to.
+    RemoveFolderTree(createdFolder);
     if (!Exists(createdFolder) || GetTickCount64() - start >= retryMs) break;
     Sleep(kRemovalPauseMs);
   }

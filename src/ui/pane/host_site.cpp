@@ -38,20 +38,50 @@ void SetCancel(VARIANT& argument) {
   if (argument.vt == (VT_BYREF | VT_BOOL) && argument.pboolVal != nullptr) *argument.pboolVal = VARIANT_TRUE;
 }
 
-// A link worth opening for the user: the web, nothing local or scripted.
-void OpenIfWebLink(const wchar_t* url) {
-  if (url != nullptr && (StartsWithNoCase(url, L"http://") || StartsWithNoCase(url, L"https://")))
-    HtmlHostSite::openLink(url);
+// Carries out a decision on an event whose Cancel argument is given.
+void Apply(NavigationAction action, const wchar_t* url, VARIANT& cancel) {
+  if (action == NavigationAction::Go) return;
+  SetCancel(cancel);
+  if (action == NavigationAction::OpenOutside) HtmlHostSite::openLink(url);
 }
 
 }  // namespace
 
+NavigationAction DecideNavigation(const wchar_t* url, bool topLevel, bool userInitiated) {
+  if (url == nullptr) return NavigationAction::Stop;
+  if (StartsWithNoCase(url, L"about:blank") && url[11] == 0) return NavigationAction::Go;
+  const bool webLink = StartsWithNoCase(url, L"http://") || StartsWithNoCase(url, L"https://");
+  return webLink && topLevel && userInitiated ? NavigationAction::OpenOutside : NavigationAction::Stop;
+}
+
 const LONG HtmlHostSite::kDownloadControl = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
                                             DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_FRAMEDOWNLOAD |
-                                            DLCTL_NO_CLIENTPULL | DLCTL_SILENT;
+                                            DLCTL_NO_CLIENTPULL | DLCTL_NO_BEHAVIORS | DLCTL_FORCEOFFLINE |
+                                            DLCTL_SILENT;
 void (*HtmlHostSite::openLink)(const wchar_t* url) = OpenInUsersBrowser;
 
 HtmlHostSite::HtmlHostSite(HWND window) noexcept : hostWindow(window) {}
+
+void HtmlHostSite::NoteUserActivation() noexcept {
+  userActivated = true;
+  userActivationTick = GetTickCount();
+}
+
+bool HtmlHostSite::TakeUserActivation() noexcept {
+  const bool recent = userActivated && GetTickCount() - userActivationTick <= kUserActivationMs;
+  userActivated = false;
+  return recent;
+}
+
+bool HtmlHostSite::IsOwnControl(const VARIANT& frame) const noexcept {
+  if (control == nullptr || frame.vt != VT_DISPATCH || frame.pdispVal == nullptr) return false;
+  // COM identity: the IUnknown of one object is always the same pointer.
+  IUnknown* identity = nullptr;
+  if (FAILED(frame.pdispVal->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)))) return false;
+  const bool same = identity == control;
+  identity->Release();
+  return same;
+}
 
 HtmlHostSite::~HtmlHostSite() {
   if (control != nullptr) control->Release();
@@ -195,25 +225,30 @@ STDMETHODIMP HtmlHostSite::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPP
       result->lVal = kDownloadControl;
       return S_OK;
     case DISPID_BEFORENAVIGATE2: {
-      // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
+      // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel).
+      // The flags say nothing reliable about who started a navigation, so
+      // the pane's own record of the user's input decides.
       if (count < 7 || arguments == nullptr) return S_OK;
+      const bool topLevel = IsOwnControl(arguments[6]);
+      const bool userInitiated = topLevel && TakeUserActivation();
       const wchar_t* url = TextOf(arguments[5]);
-      // The blank page the text is loaded into is the only place to go.
-      if (url != nullptr && StartsWithNoCase(url, L"about:blank") && url[11] == 0) return S_OK;
-      SetCancel(arguments[0]);
-      OpenIfWebLink(url);
+      Apply(DecideNavigation(url, topLevel, userInitiated), url, arguments[0]);
       return S_OK;
     }
     case DISPID_NEWWINDOW2:
       // (ppDisp, Cancel)
       if (count >= 2 && arguments != nullptr) SetCancel(arguments[0]);
       return S_OK;
-    case DISPID_NEWWINDOW3:
-      // (ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
+    case DISPID_NEWWINDOW3: {
+      // (ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl). No window is
+      // ever opened, not even a blank one; a link the user clicked opens
+      // outside. The page asks for it: frames are never loaded.
       if (count < 5 || arguments == nullptr) return S_OK;
-      SetCancel(arguments[3]);
-      OpenIfWebLink(TextOf(arguments[0]));
+      const wchar_t* url = TextOf(arguments[0]);
+      const NavigationAction action = DecideNavigation(url, true, TakeUserActivation());
+      Apply(action == NavigationAction::Go ? NavigationAction::Stop : action, url, arguments[3]);
       return S_OK;
+    }
     default:
       return DISP_E_MEMBERNOTFOUND;
   }

@@ -6,14 +6,30 @@
 // answer.
 //
 // The pane shows the archive author's words, and is not a browser: through
-// the ambient download control it runs no scripts, Java or ActiveX, loads no
-// frames and obeys no refresh, silently; every navigation but the first
-// blank page is cancelled, and a link the user clicks opens in the user's own
-// browser, for http and https only.
+// the ambient download control it runs no scripts, Java, ActiveX or
+// behaviours, loads no frames, obeys no refresh and fetches nothing from the
+// network (offline, so neither a stylesheet on a web server nor a picture on
+// a \\host\share, which would hand the user's network credentials to that
+// host), silently; every navigation but the first blank page is cancelled,
+// and a link the user clicks opens in the user's own browser, for http and
+// https only.
 #pragma once
 #include <windows.h>
 #include <ole2.h>
 #include <oleidl.h>
+
+// What becomes of a navigation inside the pane.
+enum class NavigationAction {
+  Go,           // the blank page the text is loaded into
+  Stop,         // cancelled, nothing else happens
+  OpenOutside,  // cancelled, and the link opens in the user's browser
+};
+
+// The rule for a navigation to url: only the blank page goes ahead; a web
+// link (http, https) opens outside only when the user clicked it and it
+// concerns the pane's own page (topLevel), not a frame inside it; anything
+// else (local files, shares, scripts, other schemes, null) stops.
+NavigationAction DecideNavigation(const wchar_t* url, bool topLevel, bool userInitiated);
 
 // COM objects are never deleted through an interface pointer (Release frees
 // them), so the interfaces have no virtual destructor by design.
@@ -85,13 +101,27 @@ class HtmlHostSite final : public IOleClientSite,
   // Opens a link the user clicked (http or https) outside the pane; tests
   // replace it.
   static void (*openLink)(const wchar_t* url);
+  // How long after a click or Enter in the pane a navigation still counts as
+  // the user's: the control may start it a moment after the input.
+  static constexpr DWORD kUserActivationMs = 1000;
+
+  // The user clicked or pressed Enter in the pane: the next navigation of the
+  // page within kUserActivationMs is the user's.
+  void NoteUserActivation() noexcept;
 
   HWND hostWindow;              // the pane window the control lives in
   IUnknown* control = nullptr;  // the hosted control, one reference, or none
   RECT position = {0, 0, 0, 0};  // handed to DoVerb
+  bool userActivated = false;    // a click or Enter not yet spent on a navigation
+  DWORD userActivationTick = 0;  // GetTickCount at that input
 
  private:
   ~HtmlHostSite();  // only Release frees the site
+  // True, once, when a user activation is recent enough; spends it.
+  bool TakeUserActivation() noexcept;
+  // Whether an event's frame argument is the hosted control itself (the
+  // page) rather than a frame inside it.
+  bool IsOwnControl(const VARIANT& frame) const noexcept;
   LONG refCount = 1;
 };
 #pragma GCC diagnostic pop

@@ -28,7 +28,6 @@ namespace {
 
 constexpr UINT kPaneClassStyle = CS_DBLCLKS | CS_OWNDC | CS_SAVEBITS;
 static_assert(kPaneClassStyle == 0x828);
-constexpr wchar_t kBrowserProgId[] = L"Shell.Explorer";
 constexpr wchar_t kBlankPage[] = L"about:blank";
 
 // A BSTR freed at scope end.
@@ -76,10 +75,11 @@ void HostBrowser(HtmlPane& pane, HWND window) noexcept {
   if (site == nullptr) return;
   pane.site = site;
 
-  CLSID browserClass;
-  if (FAILED(CLSIDFromString(kBrowserProgId, &browserClass))) return;
-  if (FAILED(CoCreateInstance(browserClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                              reinterpret_cast<void**>(&site->control)))) {
+  // By its class, not a name another program can register, and in this
+  // process only: a control served by some other process would read the
+  // author's text and the user's clicks.
+  if (FAILED(createPaneControl(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&site->control)))) {
     site->control = nullptr;
     return;
   }
@@ -181,6 +181,8 @@ void RegisterPaneClass(HMODULE module) {
 
 }  // namespace
 
+decltype(&CoCreateInstance) createPaneControl = CoCreateInstance;
+
 HtmlPane::~HtmlPane() {
   if (window != nullptr && IsWindow(window) &&
       GetWindowLongPtrW(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
@@ -275,9 +277,20 @@ bool HtmlPane::OfferKeyboardMessage(MSG* message) {
   return active->TranslateAccelerator(message) == S_OK;
 }
 
+void HtmlPane::NoteUserInput(const MSG* message) {
+  if (message == nullptr || site == nullptr || window == nullptr) return;
+  const bool activation = message->message == WM_LBUTTONUP || message->message == WM_MBUTTONUP ||
+                          (message->message == WM_KEYDOWN && message->wParam == VK_RETURN);
+  if (activation && message->hwnd != nullptr && (message->hwnd == window || IsChild(window, message->hwnd))) {
+    site->NoteUserActivation();
+  }
+}
+
 bool PaneTranslateAccelerator(MSG* message) {
   for (HtmlPane* pane : {uiState.startPane, uiState.licencePane}) {
-    if (pane != nullptr && pane->OfferKeyboardMessage(message)) return true;
+    if (pane == nullptr) continue;
+    pane->NoteUserInput(message);
+    if (pane->OfferKeyboardMessage(message)) return true;
   }
   return false;
 }

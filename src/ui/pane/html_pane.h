@@ -4,10 +4,15 @@
 // is stripped to plain text and shown in the placeholder itself.
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 
 struct IWebBrowser2;
 struct IConnectionPoint;
 class HtmlHostSite;
+
+// How the pane makes its browser control: CoCreateInstance; tests watch
+// what it is asked for.
+extern decltype(&CoCreateInstance) createPaneControl;
 
 // The window class of pane windows.
 inline constexpr wchar_t kHtmlPaneClass[] = L"ZeltHtmlClassName";
@@ -55,11 +60,16 @@ class HtmlPane {
   // Offers a keyboard message to the browser while the focus is inside the
   // pane window; true when the browser took it as its accelerator.
   bool OfferKeyboardMessage(MSG* message);
+  // Watches the input on its way to the pane's windows: a left or middle
+  // click or Enter there lets the page's next navigation, if it comes at
+  // once, open a web link in the user's browser. Nothing else does.
+  void NoteUserInput(const MSG* message);
 };
 
-// For the message loops of the dialogs that show a pane: offers a keyboard
-// message (WM_KEYFIRST..WM_KEYLAST, WM_SYSKEY*) to the browser of the start
-// or licence pane when the keyboard focus is in that pane's window, before
+// For the message loops of the dialogs that show a pane: notes a click or
+// Enter in a pane (NoteUserInput) and offers a keyboard message
+// (WM_KEYFIRST..WM_KEYLAST, WM_SYSKEY*) to the browser of the start or
+// licence pane when the keyboard focus is in that pane's window, before
 // IsDialogMessageW would take Tab, the arrows and Enter for the dialog. True
 // when the browser handled the message: then the loop neither passes it to
 // IsDialogMessageW nor translates or dispatches it. False for every other

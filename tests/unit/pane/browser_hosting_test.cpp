@@ -16,6 +16,7 @@
 #include "ui/pane/browser_document.h"
 #include "ui/pane/host_site.h"
 #include "ui/pane/text_to_html.h"
+#include "ui/ui_state.h"
 #include "pane_dialog.h"
 #include "resources/resource_ids.h"
 
@@ -76,7 +77,8 @@ TEST(BrowserHosting, EmbedsNavigatesLoadsAndReleasesInOrder) {
     ambient->Release();
     EXPECT_EQ(control.vt, VT_I4);
     const LONG forbidden = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_DLACTIVEXCTLS |
-                           DLCTL_NO_FRAMEDOWNLOAD | DLCTL_NO_CLIENTPULL | DLCTL_SILENT;
+                           DLCTL_NO_FRAMEDOWNLOAD | DLCTL_NO_CLIENTPULL | DLCTL_NO_BEHAVIORS |
+                           DLCTL_FORCEOFFLINE | DLCTL_SILENT;
     EXPECT_EQ(control.lVal & forbidden, forbidden);
     EXPECT_EQ(fake.verbWindow, d.pane.window);
     EXPECT_EQ(fake.verbSite, static_cast<IOleClientSite*>(d.pane.site));
@@ -127,6 +129,79 @@ TEST(BrowserHosting, ShowingAgainLetsGoOfTheFirstControl) {
   }
   EXPECT_EQ(fake.references, 1);
   EXPECT_EQ(fake.clientSite, nullptr);
+}
+
+// The control is asked for by its class and in this process only: a
+// server in another process would read the text and the user's clicks.
+struct ControlRequest {
+  CLSID classId;
+  DWORD serverKinds;
+  int count;
+};
+ControlRequest controlRequest;
+
+HRESULT STDAPICALLTYPE RecordControlRequest(REFCLSID classId, LPUNKNOWN outer, DWORD serverKinds, REFIID iid,
+                                            LPVOID* object) {
+  controlRequest = {classId, serverKinds, controlRequest.count + 1};
+  return CoCreateInstance(classId, outer, serverKinds, iid, object);
+}
+
+TEST(BrowserHosting, AsksForTheBrowserClassInThisProcessOnly) {
+  FakeBrowser fake;
+  FakeBrowserRegistration registration(fake);
+  ASSERT_TRUE(registration.registered);
+  auto* previous = createPaneControl;
+  createPaneControl = RecordControlRequest;
+  controlRequest = {};
+  {
+    PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+    d.Show(L"testo");
+    d.pane.ReleaseBrowser();
+  }
+  createPaneControl = previous;
+  EXPECT_EQ(controlRequest.count, 1);
+  EXPECT_TRUE(IsEqualCLSID(controlRequest.classId, CLSID_WebBrowser));
+  EXPECT_EQ(controlRequest.serverKinds, static_cast<DWORD>(CLSCTX_INPROC_SERVER));
+}
+
+// A click in the pane is what lets the page's next navigation open a web
+// link outside; a click anywhere else in the dialog is not.
+TEST(BrowserHosting, OnlyInputInsideThePaneCountsAsTheUsers) {
+  FakeBrowser fake;
+  FakeBrowserRegistration registration(fake);
+  ASSERT_TRUE(registration.registered);
+  PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+  d.Show(L"testo");
+  ASSERT_NE(d.pane.site, nullptr);
+  HWND inside = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, d.pane.window, nullptr, nullptr, nullptr);
+  struct Case {
+    const char* what;
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"a click on the page", inside, WM_LBUTTONUP, 0, true},
+      {"a middle click on the page", inside, WM_MBUTTONUP, 0, true},
+      {"Enter on the page", inside, WM_KEYDOWN, VK_RETURN, true},
+      {"a click on the pane window", d.pane.window, WM_LBUTTONUP, 0, true},
+      {"a press not yet released", inside, WM_LBUTTONDOWN, 0, false},
+      {"another key on the page", inside, WM_KEYDOWN, VK_TAB, false},
+      {"a click elsewhere in the dialog", d.dialog, WM_LBUTTONUP, 0, false},
+      {"a pointer passing over the page", inside, WM_MOUSEMOVE, 0, false},
+  };
+  HtmlPane* previous = uiState.startPane;
+  uiState.startPane = &d.pane;
+  for (const Case& c : cases) {
+    d.pane.site->userActivated = false;
+    MSG message = {c.window, c.message, c.wParam, 0, GetTickCount(), {0, 0}};
+    PaneTranslateAccelerator(&message);
+    EXPECT_EQ(d.pane.site->userActivated, c.counts) << c.what;
+  }
+  uiState.startPane = previous;
+  DestroyWindow(inside);
+  d.pane.ReleaseBrowser();
 }
 
 struct ZoomCase {

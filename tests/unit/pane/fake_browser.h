@@ -314,14 +314,13 @@ class FakeBrowser final : public WebBrowserStub,
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
 };
 
-// Hands out one test-owned FakeBrowser for the control's class while alive.
+// Hands out one test-owned FakeBrowser for the control's class while alive,
+// as a server of the given kind (in process unless told otherwise).
 class FakeBrowserRegistration final : public IClassFactory {
  public:
-  explicit FakeBrowserRegistration(FakeBrowser& fake) : browser(fake) {
-    CLSID browserClass;
-    registered = SUCCEEDED(CLSIDFromString(L"Shell.Explorer", &browserClass)) &&
-                 SUCCEEDED(CoRegisterClassObject(browserClass, static_cast<IClassFactory*>(this),
-                                                 CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+  explicit FakeBrowserRegistration(FakeBrowser& fake, DWORD serverKind = CLSCTX_INPROC_SERVER) : browser(fake) {
+    registered = SUCCEEDED(CoRegisterClassObject(CLSID_WebBrowser, static_cast<IClassFactory*>(this), serverKind,
+                                                 REGCLS_MULTIPLEUSE, &cookie));
   }
   ~FakeBrowserRegistration() {
     if (registered) CoRevokeClassObject(cookie);

@@ -8,6 +8,7 @@
 
 #include <exdisp.h>
 #include <exdispid.h>
+#include <mshtmdid.h>
 #include <olectl.h>
 
 #include <functional>
@@ -221,33 +222,186 @@ TEST(HostSite, AnswersOfTheOtherSlots) {
   EXPECT_EQ(site->Release(), 0u);
 }
 
-// Every navigation after the blank page the text is loaded into is
-// cancelled; a web link the user clicked goes to the user's own browser,
-// anything else nowhere.
+// The ambient download control: everything that would run code or reach
+// beyond the page is off, the network included.
+TEST(HtmlHostSite, AmbientDownloadControlKeepsThePaneOffline) {
+  struct Flag {
+    const char* name;
+    LONG bit;
+  };
+  const Flag required[] = {
+      {"no scripts", DLCTL_NO_SCRIPTS},
+      {"no Java", DLCTL_NO_JAVA},
+      {"no ActiveX run", DLCTL_NO_RUNACTIVEXCTLS},
+      {"no ActiveX download", DLCTL_NO_DLACTIVEXCTLS},
+      {"no frames", DLCTL_NO_FRAMEDOWNLOAD},
+      {"no refresh", DLCTL_NO_CLIENTPULL},
+      {"no behaviours", DLCTL_NO_BEHAVIORS},
+      {"offline: no stylesheet, font or share fetched", DLCTL_FORCEOFFLINE},
+      {"silent", DLCTL_SILENT},
+  };
+  HostWindow host;
+  auto* site = new HtmlHostSite(host.window);
+  IDispatch* ambient = nullptr;
+  ASSERT_EQ(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)), S_OK);
+  VARIANT answer;
+  VariantInit(&answer);
+  DISPPARAMS none = {};
+  ASSERT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &answer, nullptr,
+                            nullptr),
+            S_OK);
+  ASSERT_EQ(answer.vt, VT_I4);
+  for (const Flag& flag : required) EXPECT_NE(answer.lVal & flag.bit, 0) << flag.name;
+  // Asked as a method, not a property, the site does not answer.
+  EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, 0, DISPATCH_METHOD, &none, &answer, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
+  ambient->Release();
+  site->Release();
+}
+
+TEST(DecideNavigation, OnlyTheBlankPageGoesAndOnlyAClickedWebLinkOfThePageOpens) {
+  using A = NavigationAction;
+  struct Case {
+    const wchar_t* url;
+    bool topLevel;
+    bool userInitiated;
+    A action;
+  };
+  const Case cases[] = {
+      {L"about:blank", true, false, A::Go},
+      {L"about:blank", false, false, A::Go},
+      {L"About:Blank", true, true, A::Go},
+      {L"about:blankx", true, true, A::Stop},
+      {L"about:blan", true, true, A::Stop},
+      {L"https://example.org/licence", true, true, A::OpenOutside},
+      {L"HTTP://example.org/", true, true, A::OpenOutside},
+      {L"https://example.org/", true, false, A::Stop},   // nobody clicked
+      {L"https://example.org/", false, true, A::Stop},   // a frame's own navigation
+      {L"https://example.org/", false, false, A::Stop},
+      {L"httpx://example.org/", true, true, A::Stop},
+      {L"http:", true, true, A::Stop},
+      {L"file:///C:/Windows/win.ini", true, true, A::Stop},
+      {L"file://host/share/x.css", true, true, A::Stop},
+      {L"\\\\host\\share\\x.css", true, true, A::Stop},
+      {L"javascript:alert(1)", true, true, A::Stop},
+      {L"ms-settings:", true, true, A::Stop},
+      {L"", true, true, A::Stop},
+      {nullptr, true, true, A::Stop},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecideNavigation(c.url, c.topLevel, c.userInitiated), c.action)
+        << (c.url != nullptr ? testing::PrintToString(std::wstring(c.url)) : "null") << " top " << c.topLevel
+        << " user " << c.userInitiated;
+  }
+}
+
+// Stands for the frame argument of a navigation event: the hosted control
+// itself (same COM identity) or a frame inside its page.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class FrameDispatch final : public IDispatch {
+ public:
+  explicit FrameDispatch(IUnknown* identityOf) : identity(identityOf != nullptr ? identityOf : this) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+    if (IsEqualIID(iid, IID_IUnknown)) {
+      identity->AddRef();
+      *object = identity;
+      return S_OK;
+    }
+    if (IsEqualIID(iid, IID_IDispatch)) {
+      *object = static_cast<IDispatch*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  IUnknown* identity;
+};
+#pragma GCC diagnostic pop
+
 std::vector<std::wstring> openedLinks;
 void RecordLink(const wchar_t* url) { openedLinks.push_back(url); }
 
-TEST(HtmlHostSite, CancelsNavigationsAndOpensWebLinksOutside) {
+// Fires one event at the site as the control does; true when it was cancelled.
+bool Fire(IDispatch* events, DISPID event, const wchar_t* url, IDispatch* frame) {
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  BSTR text = url != nullptr ? SysAllocString(url) : nullptr;
+  VARIANT urlValue;
+  VariantInit(&urlValue);
+  urlValue.vt = VT_BSTR;
+  urlValue.bstrVal = text;
+  VARIANT arguments[7];
+  for (VARIANT& a : arguments) VariantInit(&a);
+  UINT count = 0;
+  if (event == DISPID_BEFORENAVIGATE2) {
+    count = 7;
+    arguments[0].vt = VT_BYREF | VT_BOOL;  // Cancel
+    arguments[0].pboolVal = &cancel;
+    arguments[5].vt = VT_BYREF | VT_VARIANT;  // URL
+    arguments[5].pvarVal = &urlValue;
+    arguments[6].vt = VT_DISPATCH;  // pDisp: the frame that navigates
+    arguments[6].pdispVal = frame;
+  } else if (event == DISPID_NEWWINDOW3) {
+    count = 5;
+    arguments[3].vt = VT_BYREF | VT_BOOL;
+    arguments[3].pboolVal = &cancel;
+    arguments[0].vt = VT_BSTR;
+    arguments[0].bstrVal = text;
+  } else {
+    count = 2;
+    arguments[0].vt = VT_BYREF | VT_BOOL;
+    arguments[0].pboolVal = &cancel;
+  }
+  DISPPARAMS params = {arguments, nullptr, count, 0};
+  EXPECT_EQ(events->Invoke(event, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  SysFreeString(text);
+  return cancel == VARIANT_TRUE;
+}
+
+// Every navigation after the blank page the text is loaded into is
+// cancelled; a web link the user just clicked in the page goes to the user's
+// own browser, anything else nowhere.
+TEST(HtmlHostSite, CancelsNavigationsAndOpensOnlyWhatTheUserClickedInThePage) {
+  enum Input { kNone, kClick, kOldClick };
   struct Case {
     const char* what;
     DISPID event;
     const wchar_t* url;
+    bool fromPage;  // the control itself navigates, not a frame in it
+    Input input;
     bool cancelled;
     bool opened;
   };
   const Case cases[] = {
-      {"the blank page", DISPID_BEFORENAVIGATE2, L"about:blank", false, false},
-      {"a web link", DISPID_BEFORENAVIGATE2, L"https://example.org/licence", true, true},
-      {"a plain web link in capitals", DISPID_BEFORENAVIGATE2, L"HTTP://example.org/", true, true},
-      {"a local file", DISPID_BEFORENAVIGATE2, L"file:///C:/Windows/win.ini", true, false},
-      {"a script", DISPID_BEFORENAVIGATE2, L"javascript:alert(1)", true, false},
-      {"another page after the blank one", DISPID_BEFORENAVIGATE2, L"about:blankx", true, false},
-      {"a new window for a web link", DISPID_NEWWINDOW3, L"https://example.org/", true, true},
-      {"a new window for a file", DISPID_NEWWINDOW3, L"file:///C:/x", true, false},
-      {"a new window, old style", DISPID_NEWWINDOW2, nullptr, true, false},
+      {"the blank page", DISPID_BEFORENAVIGATE2, L"about:blank", true, kNone, false, false},
+      {"a clicked web link", DISPID_BEFORENAVIGATE2, L"https://example.org/licence", true, kClick, true, true},
+      {"a web link nobody clicked", DISPID_BEFORENAVIGATE2, L"https://example.org/", true, kNone, true, false},
+      {"a web link long after the click", DISPID_BEFORENAVIGATE2, L"https://example.org/", true, kOldClick, true,
+       false},
+      {"a clicked web link in a frame", DISPID_BEFORENAVIGATE2, L"https://example.org/", false, kClick, true,
+       false},
+      {"a clicked local file", DISPID_BEFORENAVIGATE2, L"file:///C:/Windows/win.ini", true, kClick, true, false},
+      {"a new window for a clicked web link", DISPID_NEWWINDOW3, L"https://example.org/", true, kClick, true, true},
+      {"a new window nobody asked for", DISPID_NEWWINDOW3, L"https://example.org/", true, kNone, true, false},
+      {"a new blank window", DISPID_NEWWINDOW3, L"about:blank", true, kClick, true, false},
+      {"a new window for a file", DISPID_NEWWINDOW3, L"file:///C:/x", true, kClick, true, false},
+      {"a new window, old style", DISPID_NEWWINDOW2, nullptr, true, kClick, true, false},
   };
   HostWindow host;
   auto* site = new HtmlHostSite(host.window);
+  CountingControl control;
+  control.AddRef();  // the site's reference
+  site->control = &control;
+  FrameDispatch page(&control);
+  FrameDispatch frame(nullptr);
   auto* previous = HtmlHostSite::openLink;
   HtmlHostSite::openLink = RecordLink;
   IDispatch* events = nullptr;
@@ -255,41 +409,24 @@ TEST(HtmlHostSite, CancelsNavigationsAndOpensWebLinksOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     openedLinks.clear();
-    VARIANT_BOOL cancel = VARIANT_FALSE;
-    BSTR url = c.url != nullptr ? SysAllocString(c.url) : nullptr;
-    VARIANT urlValue;
-    VariantInit(&urlValue);
-    urlValue.vt = VT_BSTR;
-    urlValue.bstrVal = url;
-    VARIANT arguments[7];
-    for (VARIANT& a : arguments) VariantInit(&a);
-    UINT count = 0;
-    if (c.event == DISPID_BEFORENAVIGATE2) {
-      count = 7;
-      arguments[0].vt = VT_BYREF | VT_BOOL;  // Cancel
-      arguments[0].pboolVal = &cancel;
-      arguments[5].vt = VT_BYREF | VT_VARIANT;  // URL
-      arguments[5].pvarVal = &urlValue;
-    } else if (c.event == DISPID_NEWWINDOW3) {
-      count = 5;
-      arguments[3].vt = VT_BYREF | VT_BOOL;
-      arguments[3].pboolVal = &cancel;
-      arguments[0].vt = VT_BSTR;
-      arguments[0].bstrVal = url;
-    } else {
-      count = 2;
-      arguments[0].vt = VT_BYREF | VT_BOOL;
-      arguments[0].pboolVal = &cancel;
-    }
-    DISPPARAMS params = {arguments, nullptr, count, 0};
-    EXPECT_EQ(events->Invoke(c.event, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(cancel == VARIANT_TRUE, c.cancelled);
-    EXPECT_EQ(openedLinks.size(), c.opened ? 1u : 0u);
-    if (c.opened && !openedLinks.empty()) {
+    site->userActivated = false;
+    if (c.input != kNone) site->NoteUserActivation();
+    if (c.input == kOldClick) site->userActivationTick -= HtmlHostSite::kUserActivationMs + 500;
+    EXPECT_EQ(Fire(events, c.event, c.url, c.fromPage ? &page : &frame), c.cancelled);
+    ASSERT_EQ(openedLinks.size(), c.opened ? 1u : 0u);
+    if (c.opened) {
       EXPECT_EQ(openedLinks[0], c.url);
     }
-    SysFreeString(url);
   }
+
+  // One click opens one link: a second navigation it did not ask for is
+  // only cancelled.
+  openedLinks.clear();
+  site->NoteUserActivation();
+  EXPECT_TRUE(Fire(events, DISPID_BEFORENAVIGATE2, L"https://example.org/a", &page));
+  EXPECT_TRUE(Fire(events, DISPID_BEFORENAVIGATE2, L"https://example.org/b", &page));
+  EXPECT_EQ(openedLinks, std::vector<std::wstring>{L"https://example.org/a"});
+
   HtmlHostSite::openLink = previous;
   events->Release();
   site->Release();

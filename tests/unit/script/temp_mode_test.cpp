@@ -1,12 +1,14 @@
 // TempMode: the Prepare run switches to a temporary folder and starts by
-// itself; the run after the licence makes the first free "ZeltSFX<n>" of the
-// temporary folder, puts it into the path field and asks the script's
-// question, whose No stops the run. The removal at the end deletes exactly
-// that folder, waiting while something still holds it.
+// itself; the run after the licence makes a new "ZeltSFX<random number>" in
+// the temporary folder, never one that exists, puts it into the path field
+// and asks the script's question, whose No stops the run. The removal at the
+// end deletes exactly that folder and what is in it, waiting while
+// something still holds it.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -47,18 +49,55 @@ TEST_F(TempModeTest, PrepareRunSwitchesModeAndStartsByItself) {
   EXPECT_FALSE(sfx.script.tempMode);
 }
 
-TEST_F(TempModeTest, FirstFreeFolderGoesToThePathFieldWithoutQuestion) {
-  CreateDirectoryW((temp / L"ZeltSFX0").c_str(), nullptr);
-  ASSERT_TRUE(script_test::WriteBytes(temp / L"ZeltSFX1", "a file takes the name too"));
+// The folder's name: the prefix and a decimal number, directly in the
+// temporary folder.
+bool IsFolderName(const std::wstring& path, const std::wstring& temp) {
+  return path.compare(0, temp.size() + 1, temp + L"\\") == 0 &&
+         std::regex_match(path.substr(temp.size() + 1), std::wregex(L"ZeltSFX[0-9]{1,10}"));
+}
+
+TEST_F(TempModeTest, AFreshFolderGoesToThePathFieldWithoutQuestion) {
   auto& dialog = script_test::SharedStartDialog();
   BoxAnswerer answerer(dialog.Window(), IDNO);
   RunScriptStage(dialog.Window(), L"TempMode", STAGE_AFTER_LICENCE);
   answerer.Stop();
   EXPECT_FALSE(answerer.seen);
-  EXPECT_EQ(dialog.PathText(), temp / L"ZeltSFX2");
-  EXPECT_TRUE(Exists(temp / L"ZeltSFX2")) << "made at once, so that no other run takes it";
-  EXPECT_EQ(std::wstring(RunTempFolder()), temp / L"ZeltSFX2");
+  const std::wstring made = RunTempFolder();
+  EXPECT_TRUE(IsFolderName(made, temp.Path())) << testing::PrintToString(made);
+  EXPECT_EQ(dialog.PathText(), made);
+  EXPECT_TRUE(Exists(made)) << "made at once, so that no other run takes it";
   EXPECT_FALSE(uiState.stopRequested);
+
+  // The number is drawn, not counted: the next run's folder has another.
+  RemoveRunTempFolder(0);
+  sfx.silentSwitch = true;
+  RunScriptStage(nullptr, L"TempMode", STAGE_AFTER_LICENCE);
+  EXPECT_TRUE(IsFolderName(RunTempFolder(), temp.Path()));
+  EXPECT_NE(std::wstring(RunTempFolder()), made);
+}
+
+uint32_t FixedNumber() { return 41; }
+
+// A name that exists, whoever made it and whatever it is, is never taken
+// over: the next number is tried, and after many taken names none is made.
+TEST_F(TempModeTest, AnExistingNameIsNeverReused) {
+  auto* previous = tempFolderNumber;
+  tempFolderNumber = FixedNumber;
+  CreateDirectoryW((temp / L"ZeltSFX41").c_str(), nullptr);
+  ASSERT_TRUE(script_test::WriteBytes(temp / L"ZeltSFX41\\planted.dll", "someone else's"));
+  ASSERT_TRUE(script_test::WriteBytes(temp / L"ZeltSFX42", "a file takes the name too"));
+  sfx.silentSwitch = true;
+  RunScriptStage(nullptr, L"TempMode", STAGE_AFTER_LICENCE);
+  EXPECT_EQ(std::wstring(RunTempFolder()), temp / L"ZeltSFX43");
+  RemoveRunTempFolder(0);
+  EXPECT_TRUE(Exists(temp / L"ZeltSFX41\\planted.dll")) << "the removal leaves the taken folder alone";
+  EXPECT_TRUE(Exists(temp / L"ZeltSFX42"));
+
+  for (int n = 43; n < 41 + 64; ++n) CreateDirectoryW((temp / (L"ZeltSFX" + std::to_wstring(n))).c_str(), nullptr);
+  RunScriptStage(nullptr, L"TempMode", STAGE_AFTER_LICENCE);
+  EXPECT_STREQ(RunTempFolder(), L"") << "every name tried was taken";
+  EXPECT_FALSE(Exists(temp / L"ZeltSFX105"));
+  tempFolderNumber = previous;
 }
 
 TEST_F(TempModeTest, RemovalDeletesOnlyTheFolderThisRunMade) {
@@ -73,9 +112,14 @@ TEST_F(TempModeTest, RemovalDeletesOnlyTheFolderThisRunMade) {
   sfx.silentSwitch = true;
   RunScriptStage(nullptr, L"TempMode", STAGE_AFTER_LICENCE);
   const std::wstring made = RunTempFolder();
-  ASSERT_EQ(made, temp / L"ZeltSFX0");
+  ASSERT_TRUE(IsFolderName(made, temp.Path()));
+  // What an extraction leaves: nested folders, read-only and hidden entries.
   CreateDirectoryW((made + L"\\sub").c_str(), nullptr);
+  CreateDirectoryW((made + L"\\sub\\deeper").c_str(), nullptr);
   ASSERT_TRUE(script_test::WriteBytes(made + L"\\sub\\member.txt", "extracted"));
+  ASSERT_TRUE(script_test::WriteBytes(made + L"\\sub\\deeper\\locked.txt", "read-only"));
+  SetFileAttributesW((made + L"\\sub\\deeper\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW((made + L"\\sub\\deeper").c_str(), FILE_ATTRIBUTE_READONLY);
   {
     // The run works inside its folder, as the extraction does.
     script_test::CurrentFolder inMade(made + L"\\sub");
@@ -184,7 +228,10 @@ TEST_P(TempQuestionTest, NoStopsTheRun) {
   EXPECT_EQ(answerer.caption, GetParam().caption);
   EXPECT_TRUE(sfx.script.tempDeclined);
   EXPECT_TRUE(uiState.stopRequested);
-  EXPECT_FALSE(Exists(temp / L"ZeltSFX0")) << "a declined run leaves no folder";
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((temp / L"ZeltSFX*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a declined run leaves no folder";
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 INSTANTIATE_TEST_SUITE_P(
