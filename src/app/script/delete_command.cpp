@@ -6,8 +6,9 @@
 //
 // Nothing outside the destination is ever deleted: a mask whose folder part
 // runs through a link (a junction, a symbolic link) deletes nothing, a link
-// that matches is removed as a link, and a folder is emptied by a walk of
-// our own that removes the links it meets and never enters them.
+// that matches is removed as a link (or left, never renamed), and a folder
+// is emptied by a walk of our own that removes the links it meets and never
+// enters them.
 #include <windows.h>
 
 #include <cwchar>
@@ -122,7 +123,10 @@ void RunDeleteCommand(const wchar_t* value) {
   while (scanner.Next(*found)) {
     if (found->isDirectory && !belowRoot && wildcards) return;
     if (IsLinkEntry(*found)) {
-      if (!RemoveLink(*found)) MoveAside(found->path);
+      // A link that stays is harmless: nothing is written through it. It is
+      // not moved aside, since renaming it may move its target instead
+      // (Wine moves the folder a Unix link leads to).
+      RemoveLink(*found);
       continue;
     }
     SetFileAttributesW(found->path, 0);
