@@ -236,12 +236,10 @@ Options:
   --level N           compression level, 0 (store) to 9 (smallest; default)
   --deflater NAME     zlib or libdeflate (where this build has it)
   --password TEXT     encrypt with the traditional ZIP cipher (weak); other
-                      programs can read a command line: prefer one of
-  --password-file F   the password is the first line of the file F
-                      (--password and --password-file cannot be combined;
-                      either wins over the variable MKSFX_PASSWORD, which
-                      is used when neither is given)
-  --aes               with --password: encrypt with AES-256 instead (strong;
+                      programs can read a command line, so prefer
+  --password-file F   the first line of the file F is the password (not
+                      with --password)
+  --aes               with a password: encrypt with AES-256 instead (strong;
                       the stub and current ZIP tools read it)
   --split SIZE        volumes of SIZE bytes (k, m, g: 1024-based), written as
                       setup.z01, setup.z02, ... beside setup.exe
@@ -254,6 +252,11 @@ Options:
   -q, --quiet         no progress and no summary
   -h, --help          this text
   --version           the version
+
+Environment:
+  MKSFX_PASSWORD      the password when neither --password nor
+                      --password-file gives one (either option wins)
+  SOURCE_DATE_EPOCH   the time of a --reproducible build
 
 Exit codes: 0 done, 1 failed (an input or output, a script error, a damaged
 member), 2 a command line that cannot be followed.

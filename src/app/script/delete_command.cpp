@@ -119,20 +119,20 @@ void RunDeleteCommand(const wchar_t* value) {
 
   DirScanner scanner;
   scanner.SetMask(mask);
-  auto found = std::make_unique<FoundFile>();
-  while (scanner.Next(*found)) {
-    if (found->isDirectory && !belowRoot && wildcards) return;
-    if (IsLinkEntry(*found)) {
+  FoundFile found;
+  while (scanner.Next(found)) {
+    if (found.isDirectory && !belowRoot && wildcards) return;
+    if (IsLinkEntry(found)) {
       // A link that stays is harmless: nothing is written through it. It is
       // not moved aside, since renaming it may move its target instead
       // (Wine moves the folder a Unix link leads to).
-      RemoveLink(*found);
+      RemoveLink(found);
       continue;
     }
-    SetFileAttributesW(found->path, 0);
-    if (found->isDirectory) DeleteTree(found->path, 0);
-    if (GetFileAttributesW(found->path) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(found->path)) {
-      MoveAside(found->path);
+    SetFileAttributesW(found.path, 0);
+    if (found.isDirectory) DeleteTree(found.path, 0);
+    if (GetFileAttributesW(found.path) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(found.path)) {
+      MoveAside(found.path);
     }
   }
 }
