@@ -13,6 +13,7 @@
 
 #include <cwchar>
 #include <memory>
+#include <new>
 
 #include "platform/dir_scanner.h"
 #include "platform/file_operations.h"
@@ -46,7 +47,10 @@ struct FolderWalk {
 void DeleteTree(wchar_t* folder, int depth) {
   const size_t length = std::wcslen(folder);
   if (depth > kDeepestFolder || length + 3 > kPathBufferChars) return;
-  auto walk = std::make_unique<FolderWalk>();
+  // No exception may leave a script stage, which runs inside a dialog's
+  // procedure: without memory the folder simply stays.
+  std::unique_ptr<FolderWalk> walk(new (std::nothrow) FolderWalk);
+  if (!walk) return;
   folder[length] = L'\\';
   folder[length + 1] = L'*';
   folder[length + 2] = 0;
