@@ -519,9 +519,17 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   // The file system gives names that need it (devices, trailing dots, length)
   // their long-path form itself.
   CopyBounded(run.outputPath, r.memberName, kNameChars);
+  // Nothing is made, looked up or asked about through a link on the way (a
+  // folder member only where it would be made).
+  const bool folderLeftAlone = isDirectory && (run.options.freshenMode || r.memberName[0] == 0);
+  if (!folderLeftAlone && !run.FoldersAreReal(run.outputPath)) {
+    run.status.CreateError(archive, r.memberName);
+    s.status = CombineStatus(s.status, ZR_CREATE);
+    return true;
+  }
 
   if (isDirectory) {
-    if (run.options.freshenMode || r.memberName[0] == 0) return true;
+    if (folderLeftAlone) return true;
     uint32_t attributes = entry.host == 0 || entry.host == 11 ? entry.attributes : 0;
     auto makeFolder = [&] {
       if (run.files.CreateFolder(run.outputPath) != FolderResult::Created) return false;
@@ -529,7 +537,14 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
       return true;
     };
     FileFacts existing;
-    if (!run.files.Lookup(run.outputPath, existing) && !makeFolder()) {
+    const bool exists = run.files.Lookup(run.outputPath, existing);
+    if (exists && existing.isLink) {
+      // Its times would be set on the link's target.
+      run.status.CreateError(archive, r.memberName);
+      s.status = CombineStatus(s.status, ZR_CREATE);
+      return true;
+    }
+    if (!exists && !makeFolder()) {
       run.MakeFolders(run.outputPath, true);
       if (!makeFolder()) {
         run.status.Report(MessageKind::CreateFolder, archive, r.memberName);

@@ -139,6 +139,9 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // whether the last folder tried was made.
   bool MakeFolders(const wchar_t* path, bool parentsOnly);
   void DiscardOutputFile();
+  // Whether every folder on the way to path that exists already is a real
+  // folder, none of them a link (real_folders.cpp).
+  bool FoldersAreReal(const wchar_t* path);
 
   // The overwrite decision for the current member (overwrite_decision.cpp);
   // never Ask. A rename changes memberName and outputPath.
@@ -186,6 +189,9 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // there directly (created new, so nothing that appeared since is touched),
   // and removed again if it fails. writtenInPlace says it was.
   bool outputAbsent = false;
+  // The deepest folder FoldersAreReal last found clean, and its length.
+  wchar_t realFolder[kNameChars] = {};
+  size_t realFolderLength = 0;
   bool writtenInPlace = false;
   uint32_t runningCrc = 0;
   uint64_t outputWritten = 0;  // bytes of the member written so far

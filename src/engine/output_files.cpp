@@ -158,7 +158,8 @@ bool ExtractionRun::ReportShortVolumes(int firstVolume) {
 }
 
 bool ExtractionRun::MakeFolders(const wchar_t* path, bool parentsOnly) {
-  if (!path || !*path) return false;
+  // Never a folder made at a link's target.
+  if (!path || !*path || !FoldersAreReal(path)) return false;
   // The ends of the folders on the way, shortest first.
   std::vector<size_t> ends;
   size_t i = 1;
@@ -190,7 +191,8 @@ bool ExtractionRun::MakeFolders(const wchar_t* path, bool parentsOnly) {
 }
 
 bool ExtractionRun::CreateOutputFile() {
-  if (!outputPath[0]) return false;
+  // A renamed member has a new path, with folders not looked at yet.
+  if (!outputPath[0] || !FoldersAreReal(outputPath)) return false;
   writtenInPlace = false;
   if (outputAbsent) {
     // Nothing to protect: the member is written under its own name. A name
@@ -209,8 +211,9 @@ bool ExtractionRun::CreateOutputFile() {
     outputAbsent = false;
   }
   FileFacts existing;
-  // A folder in the way cannot be replaced by a file.
-  if (files.Lookup(outputPath, existing) && existing.isDirectory) return false;
+  // A folder in the way cannot be replaced by a file; a link in the way is
+  // left alone, as the folders on the way are.
+  if (files.Lookup(outputPath, existing) && (existing.isDirectory || existing.isLink)) return false;
   // The file is only ever created new: a name taken between the look and
   // the creation (a file, or a link planted there) is passed over.
   for (int attempt = 0; attempt < 8; ++attempt) {

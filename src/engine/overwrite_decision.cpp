@@ -49,7 +49,9 @@ int ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t siz
         else
           CopyBounded(name, typed, capacity);
         FileFacts existing;
-        if (!files.Lookup(name, existing)) return 0;
+        // A new name behind a link is not looked up there; its creation
+        // is refused.
+        if (!FoldersAreReal(name) || !files.Lookup(name, existing)) return 0;
         continue;
       }
       case OverwriteAnswer::Cancel:

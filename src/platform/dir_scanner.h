@@ -15,6 +15,7 @@ struct FoundFile {
   uint64_t modified;  // FILETIME values: 100 ns units since 1601 UTC
   uint64_t created;
   uint64_t accessed;
+  uint32_t reparseTag;  // the entry's reparse tag; 0 when it is no reparse point
 };
 
 class DirScanner {
@@ -44,5 +45,9 @@ class DirScanner {
 bool QueryFile(const wchar_t* path, FoundFile& record);
 // Not INVALID_FILE_ATTRIBUTES and FILE_ATTRIBUTE_DIRECTORY set.
 bool IsDirectoryAttr(uint32_t attributes);
+// A reparse point that names another place: a junction, a symbolic link, a
+// mounted volume. Other reparse points (cloud placeholders, deduplicated
+// files) are ordinary files and folders to everything here.
+bool IsLinkEntry(const FoundFile& record);
 // None of read-only, hidden and system set.
 bool HasNoSpecialAttrs(uint32_t attributes);

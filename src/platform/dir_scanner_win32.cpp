@@ -35,6 +35,8 @@ HANDLE FindOneEntry(HANDLE search, const wchar_t* path, FoundFile& record) {
   record.modified = FromFiletime(data.ftLastWriteTime);
   record.created = FromFiletime(data.ftCreationTime);
   record.accessed = FromFiletime(data.ftLastAccessTime);
+  // The find functions give the tag in dwReserved0, for reparse points only.
+  record.reparseTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
   return search;
 }
 
@@ -85,6 +87,13 @@ bool QueryFile(const wchar_t* path, FoundFile& record) {
 
 bool IsDirectoryAttr(uint32_t attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsLinkEntry(const FoundFile& record) {
+  // No file system gives a reparse point the tag 0; a system that leaves it
+  // out (Wine shows a Unix symbolic link so) is taken to show a link.
+  return (record.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (record.reparseTag == 0 || IsReparseTagNameSurrogate(record.reparseTag));
 }
 
 bool HasNoSpecialAttrs(uint32_t attributes) {

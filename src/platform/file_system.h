@@ -18,6 +18,7 @@ enum : uint32_t {
   kAttributeSystem = 0x04,
   kAttributeDirectory = 0x10,
   kAttributeArchive = 0x20,
+  kAttributeReparsePoint = 0x400,
   kNoAttributes = 0xFFFFFFFFu,  // what Attributes gives for a missing name
 };
 
@@ -30,6 +31,10 @@ struct FileFacts {
   uint64_t modified = 0;
   uint64_t created = 0;
   uint64_t accessed = 0;
+  // A link to another place (a junction, a symbolic link, a mounted volume),
+  // seen as itself: Lookup never follows the last component. Nothing is
+  // ever written or made through one that is already there.
+  bool isLink = false;
 };
 
 // Why a folder could not be made.
@@ -72,7 +77,8 @@ class FileSystem {
   virtual bool RemoveFile(const wchar_t* name) = 0;
   // One folder; its parent must exist.
   virtual FolderResult CreateFolder(const wchar_t* name) = 0;
-  // False when nothing of that name exists (wildcards never match).
+  // False when nothing of that name exists (wildcards never match). A link
+  // as the last component is reported as the link (isLink), not its target.
   virtual bool Lookup(const wchar_t* name, FileFacts& facts) = 0;
   virtual bool SetAttributes(const wchar_t* name, uint32_t attributes) = 0;
   // A folder's times; 0 leaves a time as it is.

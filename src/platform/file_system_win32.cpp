@@ -96,6 +96,7 @@ bool Win32FileSystem::Lookup(const wchar_t* name, FileFacts& facts) {
   facts.modified = found.modified;
   facts.created = found.created;
   facts.accessed = found.accessed;
+  facts.isLink = IsLinkEntry(found);
   return true;
 }
 

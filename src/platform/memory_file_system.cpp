@@ -48,6 +48,8 @@ struct MemoryFileSystem::Record {
 
 struct MemoryFileSystem::Node {
   bool isFolder = false;
+  bool isLink = false;                     // a link; its record says whether to a folder
+  std::vector<std::u16string> linkTarget;  // the components of what it names
   std::u16string name;  // as it was given when made or last renamed
   std::shared_ptr<Record> record;
   std::map<std::u16string, std::unique_ptr<Node>> children;  // by case-folded name
@@ -176,13 +178,30 @@ bool MemoryFileSystem::Split(const wchar_t* name, std::vector<std::u16string>& p
 }
 
 MemoryFileSystem::Node* MemoryFileSystem::Find(const std::vector<std::u16string>& parts,
-                                               size_t count) const {
+                                               size_t count, bool followLast, bool counted) const {
+  // Windows gives up on a chain of links after a few dozen steps; so does this.
+  constexpr int kMostLinkSteps = 32;
+  std::vector<std::u16string> path(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
   Node* node = root_.get();
-  for (size_t i = 0; i < count; ++i) {
+  int steps = 0;
+  for (size_t i = 0; i < path.size();) {
     if (!node->isFolder) return nullptr;
-    auto found = node->children.find(Folded(parts[i]));
+    auto found = node->children.find(Folded(path[i]));
     if (found == node->children.end()) return nullptr;
-    node = found->second.get();
+    Node* next = found->second.get();
+    if (next->isLink && (i + 1 < path.size() || followLast)) {
+      if (counted) ++linksFollowed_;
+      if (++steps > kMostLinkSteps) return nullptr;
+      // The rest of the way continues from the link's target.
+      std::vector<std::u16string> rest = next->linkTarget;
+      rest.insert(rest.end(), path.begin() + static_cast<std::ptrdiff_t>(i + 1), path.end());
+      path = std::move(rest);
+      node = root_.get();
+      i = 0;
+      continue;
+    }
+    node = next;
+    ++i;
   }
   return node;
 }
@@ -246,7 +265,9 @@ bool MemoryFileSystem::Replace(const wchar_t* from, const wchar_t* to) {
   const std::u16string fromKey = Folded(fromParts.back());
   const std::u16string toKey = Folded(toParts.back());
   auto source = fromFolder->children.find(fromKey);
-  if (source == fromFolder->children.end() || source->second->isFolder) return false;
+  if (source == fromFolder->children.end() || source->second->isFolder ||
+      (source->second->record->attributes & kAttributeDirectory) != 0)
+    return false;
 
   // The same file under another spelling: only the case of its name changes.
   if (fromFolder == toFolder && fromKey == toKey) {
@@ -255,7 +276,8 @@ bool MemoryFileSystem::Replace(const wchar_t* from, const wchar_t* to) {
   }
   auto target = toFolder->children.find(toKey);
   if (target != toFolder->children.end() &&
-      (target->second->isFolder || (target->second->record->attributes & kAttributeReadOnly) != 0)) {
+      (target->second->isFolder ||
+       (target->second->record->attributes & (kAttributeReadOnly | kAttributeDirectory)) != 0)) {
     return false;
   }
   std::unique_ptr<Node> moved = std::move(source->second);
@@ -272,7 +294,7 @@ bool MemoryFileSystem::RemoveFile(const wchar_t* name) {
   if (folder == nullptr) return false;
   auto found = folder->children.find(Folded(parts.back()));
   if (found == folder->children.end() || found->second->isFolder ||
-      (found->second->record->attributes & kAttributeReadOnly) != 0) {
+      (found->second->record->attributes & (kAttributeReadOnly | kAttributeDirectory)) != 0) {
     return false;
   }
   folder->children.erase(found);
@@ -293,12 +315,14 @@ FolderResult MemoryFileSystem::CreateFolder(const wchar_t* name) {
 bool MemoryFileSystem::Lookup(const wchar_t* name, FileFacts& facts) {
   std::vector<std::u16string> parts;
   if (!Split(name, parts, true)) return false;
-  const Node* node = Find(parts);
+  // As the find functions do: the last component as it is, link or not.
+  const Node* node = Find(parts, parts.size(), false);
   if (node == nullptr) return false;
   const Record& record = *node->record;
   facts.size = record.bytes.size();
   facts.attributes = record.attributes;
-  facts.isDirectory = node->isFolder;
+  facts.isDirectory = (record.attributes & kAttributeDirectory) != 0;
+  facts.isLink = node->isLink;
   facts.modified = record.modified;
   facts.created = record.created;
   facts.accessed = record.accessed;
@@ -356,6 +380,8 @@ uint64_t MemoryFileSystem::BytesStored() const { return accounts_->stored; }
 
 size_t MemoryFileSystem::EscapeAttempts() const { return escapeAttempts_; }
 
+size_t MemoryFileSystem::LinksFollowed() const { return linksFollowed_; }
+
 std::u16string MemoryFileSystem::FirstEscape() const { return firstEscape_; }
 
 MemoryFileSystem::Node* MemoryFileSystem::MakeFolders(const std::vector<std::u16string>& parts,
@@ -400,10 +426,26 @@ bool MemoryFileSystem::AddFile(const wchar_t* name, const void* data, size_t siz
   return true;
 }
 
+bool MemoryFileSystem::AddLink(const wchar_t* name, const wchar_t* target, bool toFolder) {
+  std::vector<std::u16string> parts;
+  std::vector<std::u16string> targetParts;
+  if (!Split(name, parts, false) || parts.empty() || !Split(target, targetParts, false)) return false;
+  Node* folder = MakeFolders(parts, parts.size() - 1);
+  if (folder == nullptr) return false;
+  std::unique_ptr<Node>& slot = folder->children[Folded(parts.back())];
+  if (slot != nullptr) return false;
+  slot = std::make_unique<Node>();
+  slot->name = parts.back();
+  slot->isLink = true;
+  slot->linkTarget = std::move(targetParts);
+  slot->record = NewRecord(kAttributeReparsePoint | (toFolder ? uint32_t{kAttributeDirectory} : uint32_t{0}));
+  return true;
+}
+
 bool MemoryFileSystem::ReadWhole(const wchar_t* name, std::vector<unsigned char>& out) {
   std::vector<std::u16string> parts;
   if (!Split(name, parts, false)) return false;
-  const Node* node = Find(parts);
+  const Node* node = Find(parts, parts.size(), true, false);
   if (node == nullptr || node->isFolder) return false;
   out = node->record->bytes;
   return true;
@@ -424,6 +466,7 @@ void MemoryFileSystem::ListBelow(const Node& folder, const std::u16string& prefi
     entry.size = child->record->bytes.size();
     entry.attributes = child->record->attributes;
     entry.modified = child->record->modified;
+    entry.isLink = child->isLink;
     out.push_back(entry);
     if (child->isFolder) ListBelow(*child, entry.name + u"\\", out);
   }

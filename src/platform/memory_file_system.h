@@ -11,6 +11,13 @@
 // streams; any ".." component) is refused by every operation and recorded,
 // so a test can assert that hostile archives never got that far.
 //
+// Links (junctions, symbolic links) behave as on Windows: a path that goes
+// through one goes on at its target, and so do the operations that open
+// their last component (OpenForReading, SetAttributes, SetFolderTimes);
+// Lookup reports a link as itself, and creating, replacing or removing a
+// name acts on the link, never on its target. Every step through a link is
+// counted, so a test can assert that the extraction never took one.
+//
 // Where Windows refuses something the extraction could plausibly try
 // (replacing or deleting a read-only file, writing through a handle opened for
 // reading, a file where a folder is wanted) this refuses it too, so a test
@@ -38,6 +45,7 @@ class MemoryFileSystem final : public FileSystem {
     uint64_t size = 0;
     uint32_t attributes = 0;
     uint64_t modified = 0;
+    bool isLink = false;
   };
 
   // The capacity of the disk until SetByteLimit changes it: far more than a
@@ -92,6 +100,8 @@ class MemoryFileSystem final : public FileSystem {
   // Names refused for reaching outside the root, and the first of them.
   size_t EscapeAttempts() const;
   std::u16string FirstEscape() const;
+  // Steps taken through a link, by any operation other than the test's own.
+  size_t LinksFollowed() const;
 
   // --- Setting up and looking afterwards ----------------------------------
   // These take the same names but do not count escapes: the attempts that
@@ -103,6 +113,10 @@ class MemoryFileSystem final : public FileSystem {
                uint64_t modified = 0);
   // A folder and any missing parents; true when it exists already.
   bool AddFolder(const wchar_t* name);
+  // A link at name (missing parent folders are made) to target, a name in
+  // this tree; toFolder makes it a folder link (a junction), else a file link.
+  // The target need not exist. Replaces nothing: false when name is taken.
+  bool AddLink(const wchar_t* name, const wchar_t* target, bool toFolder);
   // The whole content of a file.
   bool ReadWhole(const wchar_t* name, std::vector<unsigned char>& out);
   // Every file and folder below the root, parents before their contents,
@@ -118,8 +132,11 @@ class MemoryFileSystem final : public FileSystem {
   // The components of name, or false when it cannot be used (recorded when
   // it reaches outside the root and record is set).
   bool Split(const wchar_t* name, std::vector<std::u16string>& parts, bool record);
-  // The node at parts[0..count), or null.
-  Node* Find(const std::vector<std::u16string>& parts, size_t count) const;
+  // The node at parts[0..count), or null. Links on the way are followed, the
+  // last component's only with followLast; each step through one is counted
+  // when counted is set.
+  Node* Find(const std::vector<std::u16string>& parts, size_t count, bool followLast = true,
+             bool counted = true) const;
   Node* Find(const std::vector<std::u16string>& parts) const;
   // The folder that holds the last component, or null.
   Node* FolderOfLast(const std::vector<std::u16string>& parts) const;
@@ -137,5 +154,6 @@ class MemoryFileSystem final : public FileSystem {
   bool freeSpaceFixed_ = false;
   uint64_t freeSpace_ = 0;
   size_t escapeAttempts_ = 0;
+  mutable size_t linksFollowed_ = 0;
   std::u16string firstEscape_;
 };

@@ -61,6 +61,69 @@ class Mksfx(sfxtest.SfxTestCase):
         self.assertEqual(code, 0, log)
         sfxtest.assert_same_tree(self, self.payload, out_dir)
 
+    def test_password_from_the_environment_or_a_file(self):
+        with open(self.path("pw.txt"), "w") as f:
+            f.write("From-file\r\nnot this line\r\n")
+        runs = [
+            ([], {"MKSFX_PASSWORD": "From-env"}, "From-env"),
+            (["--password-file", sfxtest.windows_path(self.path("pw.txt"))], {"MKSFX_PASSWORD": "From-env"},
+             "From-file"),
+        ]
+        for options, env, password in runs:
+            exe = self.path("pw.exe")
+            code, out = sfxtest.run_wine(os.path.join(sfxtest.BUILD, "bin", "mksfx.exe"), *options, "--aes", "-o",
+                                         sfxtest.windows_path(exe), sfxtest.windows_path(self.payload),
+                                         extra_env=env)
+            self.assertEqual(code, 0, out)
+            out_dir = self.path("pw-out-" + password)
+            code, log = sfxtest.run_wine(exe, "-s1", "-p" + password, "-d" + sfxtest.windows_path(out_dir))
+            self.assertEqual(code, 0, log)
+            sfxtest.assert_same_tree(self, self.payload, out_dir)
+
+    def test_the_longest_script_is_read_to_its_last_line(self):
+        # The last line deletes a file the destination holds: it is gone only
+        # if the stub read the script to its end.
+        last = "Delete=marker.txt\r\n"
+        body = "; filler line of the longest script the stub reads\r\n"
+        script = body * ((65513 - len(last)) // len(body) - 1)
+        script += ";" * (65513 - len(last) - len(script) - 2) + "\r\n" + last
+        self.assertEqual(len(script), 65513)
+        with open(self.path("long.txt"), "w", encoding="utf-8", newline="") as f:
+            f.write(script)
+        exe = self.path("long.exe")
+        code, out = mksfx("--script", sfxtest.windows_path(self.path("long.txt")), "-o", sfxtest.windows_path(exe),
+                          sfxtest.windows_path(self.payload))
+        self.assertEqual(code, 0, out)
+        out_dir = self.path("long-out")
+        os.makedirs(out_dir)
+        with open(os.path.join(out_dir, "marker.txt"), "w") as f:
+            f.write("deleted by the script's last line")
+        code, log = sfxtest.run_wine(exe, "-s1", "-d" + sfxtest.windows_path(out_dir))
+        self.assertEqual(code, 0, log)
+        self.assertFalse(os.path.exists(os.path.join(out_dir, "marker.txt")))
+        with open(self.path("long.txt"), "a", newline="") as f:
+            f.write(";")
+        code, out = mksfx("--script", sfxtest.windows_path(self.path("long.txt")), "-o", sfxtest.windows_path(exe),
+                          sfxtest.windows_path(self.payload))
+        self.assertEqual(code, 1, out)
+        self.assertIn("the stub reads at most 65513", out)
+
+    def test_a_link_out_of_the_payload_needs_follow_links(self):
+        outside = self.path("outside")
+        os.makedirs(outside)
+        with open(os.path.join(outside, "secret.txt"), "w") as f:
+            f.write("not for the archive")
+        os.symlink(outside, os.path.join(self.payload, "shared"))
+        exe = self.path("linked.exe")
+        code, out = mksfx("-o", sfxtest.windows_path(exe), sfxtest.windows_path(self.payload))
+        self.assertEqual(code, 1, out)
+        self.assertIn("shared: a link to", out)
+        self.assertFalse(os.path.exists(exe))
+        code, out = mksfx("--follow-links", "-o", sfxtest.windows_path(exe), sfxtest.windows_path(self.payload))
+        self.assertEqual(code, 0, out)
+        code, listing = mksfx("--list", sfxtest.windows_path(exe))
+        self.assertIn("shared/secret.txt", listing)
+
     def test_finds_the_damaged_member(self):
         code, out = mksfx("--test", sfxtest.windows_path(self.exe))
         self.assertEqual(code, 0, out)

@@ -8,6 +8,8 @@
 // the run:
 //   - Execute returned an exit code from the documented set;
 //   - no name reached outside the destination;
+//   - no operation went through a link that was in the destination (a
+//     junction or a symbolic link, to a folder beside it or to a file);
 //   - progress never went beyond its total;
 //   - every file the run created or replaced has a CRC-32 that a header of
 //     the archive declares (nothing unverified is ever put in place);
@@ -47,6 +49,7 @@ namespace invariants {
 enum class Rule {
   KnownExitCode,
   StaysInDestination,
+  NeverThroughLink,
   ProgressWithinTotal,
   ContentMatchesCrc,
   ExistingFilesKept,
@@ -61,6 +64,7 @@ inline const char* NameOf(Rule rule) {
   switch (rule) {
     case Rule::KnownExitCode: return "known-exit-code";
     case Rule::StaysInDestination: return "stays-in-destination";
+    case Rule::NeverThroughLink: return "never-through-link";
     case Rule::ProgressWithinTotal: return "progress-within-total";
     case Rule::ContentMatchesCrc: return "content-matches-crc";
     case Rule::ExistingFilesKept: return "existing-files-kept";
@@ -251,8 +255,25 @@ inline const std::vector<PresetFile>& PresetFiles() {
       {L"dir\\b.bin", u"dir\\b.bin", "\x01\x02\x03", 0, 0},
       // Newer than any member, so update mode keeps it.
       {L"readonly.txt", u"readonly.txt", "read only\n", kAttributeReadOnly, ~uint64_t{0} >> 2},
+      // Reachable from the archive's names only through the links below.
+      {L"elsewhere\\kept.txt", u"elsewhere\\kept.txt", "kept\n", 0, 0},
   };
   return files;
+}
+
+struct PresetLink {
+  const wchar_t* name;
+  const wchar_t* target;
+  bool toFolder;
+};
+
+inline const std::vector<PresetLink>& PresetLinks() {
+  static const std::vector<PresetLink> links = {
+      {L"linked", L"elsewhere", true},
+      {L"dir\\inner", L"elsewhere", true},
+      {L"link.txt", L"elsewhere\\kept.txt", false},
+  };
+  return links;
 }
 
 // ---------------------------------------------------------------------------
@@ -340,6 +361,7 @@ struct CheckedRun {
       archive.AddFile(reinterpret_cast<const wchar_t*>(volume.name.c_str()), volume.bytes.data(), volume.bytes.size());
     for (const PresetFile& file : PresetFiles())
       out.AddFile(file.name, file.content, std::strlen(file.content), file.attributes, file.modified);
+    for (const PresetLink& link : PresetLinks()) out.AddLink(link.name, link.target, link.toFolder);
     out.SetByteLimit(kByteLimit);
     if (setup.bits & 0x80) out.FailWritesAfter(4096 * (1 + size % 64));
 
@@ -456,6 +478,8 @@ inline std::vector<Breach> Check(const uint8_t* data, size_t size, CheckedRun& r
   if (!IsDocumentedExitCode(run.outcome.exitCode))
     breach(Rule::KnownExitCode, "exit code " + std::to_string(static_cast<int>(run.outcome.exitCode)));
   if (out.EscapeAttempts() != 0) breach(Rule::StaysInDestination, "a name left the destination: " + Printable(out.FirstEscape()));
+  if (out.LinksFollowed() != 0)
+    breach(Rule::NeverThroughLink, std::to_string(out.LinksFollowed()) + " steps through a link");
   if (run.observer.progressBeyondTotal) breach(Rule::ProgressWithinTotal, "progress beyond its total");
 
   const DeclaredFacts declared(data, size);
@@ -463,7 +487,7 @@ inline std::vector<Breach> Check(const uint8_t* data, size_t size, CheckedRun& r
   const std::vector<PresetFile>& presets = PresetFiles();
   std::vector<bool> presetFound(presets.size());
   for (const MemoryFileSystem::Entry& entry : out.List()) {
-    if (entry.isFolder) continue;
+    if (entry.isFolder || entry.isLink) continue;
     if (!temporaryNamesAllowed && IsTemporaryName(entry.name))
       breach(Rule::NoTemporaryLeft, "temporary file left: " + Printable(entry.name));
     std::vector<unsigned char> content;

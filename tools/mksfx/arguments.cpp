@@ -41,6 +41,13 @@ class Reader {
 
 }  // namespace
 
+void CheckPassword(const std::string& source, const std::string& password) {
+  if (password.empty()) throw UsageError(source + ": the password is empty");
+  if (password.size() > 127) throw UsageError(source + ": longer than the 127 characters the stub reads");
+  if (!IsPrintableAscii(password))
+    throw UsageError(source + ": use printable ASCII only, which every code page reads alike");
+}
+
 bool ParseSize(const std::string& text, uint64_t& bytes) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
   uint64_t value = 0;
@@ -60,7 +67,7 @@ bool ParseSize(const std::string& text, uint64_t& bytes) {
   return true;
 }
 
-Options ParseArguments(const std::vector<std::string>& arguments) {
+Options ParseArguments(const std::vector<std::string>& arguments, const char* environmentPassword) {
   Options o;
   Reader in(arguments);
   std::vector<std::string> operands;
@@ -117,10 +124,17 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
       levelGiven = true;
     } else if (option == "--password") {
       o.password = value();
-      if (o.password.empty()) throw UsageError("--password: the password is empty");
-      if (o.password.size() > 127) throw UsageError("--password: longer than the 127 characters the stub reads");
-      if (!IsPrintableAscii(o.password))
-        throw UsageError("--password: use printable ASCII only, which every code page reads alike");
+      CheckPassword(option, o.password);
+      o.passwordSource = option;
+    } else if (option == "--password-file") {
+      o.passwordFile = value();
+      if (o.passwordFile.empty()) throw UsageError(option + ": the file name is empty");
+    } else if (option == "--follow-links") {
+      noValue();
+      o.followLinks = true;
+    } else if (option == "--no-strict-names") {
+      noValue();
+      o.strictNames = false;
     } else if (option == "--aes") {
       noValue();
       o.aes = true;
@@ -160,17 +174,32 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
     }
   }
 
-  if (o.aes && o.password.empty()) throw UsageError("--aes: encrypts with the password, but --password is missing");
+  if (!o.password.empty() && !o.passwordFile.empty())
+    throw UsageError("--password-file: cannot be combined with --password; give the password one way");
+  if (!o.passwordFile.empty()) o.passwordSource = "--password-file";
+  // The variable only where no option gives a password, and only where one
+  // is used (a --list has no use for it).
+  const bool usesPassword = o.mode == Mode::Build || o.mode == Mode::Test;
+  if (usesPassword && o.passwordSource.empty() && environmentPassword != nullptr && *environmentPassword != 0) {
+    o.password = environmentPassword;
+    o.passwordSource = kPasswordVariable;
+    CheckPassword(o.passwordSource, o.password);
+  }
+  if (o.aes && o.passwordSource.empty())
+    throw UsageError(
+        "--aes: encrypts with the password, but --password is missing (or --password-file, or MKSFX_PASSWORD)");
   if (storeGiven && levelGiven && o.level != 0) throw UsageError("--store: cannot be combined with --level");
   if (operands.size() > 1) throw UsageError("unexpected argument '" + operands[1] + "': give one PAYLOAD");
   if (o.mode == Mode::List || o.mode == Mode::Test) {
     if (operands.empty()) throw UsageError(inspectOption + ": the setup.exe to read is missing");
     if (!o.output.empty()) throw UsageError("-o: cannot be combined with " + inspectOption);
-    for (const char* buildOnly : {"--script", "--lang", "--split", "--stub", "--aes"}) {
+    for (const char* buildOnly :
+         {"--script", "--lang", "--split", "--stub", "--aes", "--follow-links", "--no-strict-names"}) {
       const std::string name = buildOnly;
       const bool given = (name == "--script" && !o.script.empty()) || (name == "--lang" && !o.language.empty()) ||
                          (name == "--split" && o.splitSize != 0) || (name == "--stub" && !o.stub.empty()) ||
-                         (name == "--aes" && o.aes);
+                         (name == "--aes" && o.aes) || (name == "--follow-links" && o.followLinks) ||
+                         (name == "--no-strict-names" && !o.strictNames);
       if (given) throw UsageError(name + ": only for building, not with " + inspectOption);
     }
     o.payload = operands[0];
@@ -185,7 +214,7 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
 std::string HelpText() {
   return R"(Usage: mksfx [options] -o setup.exe PAYLOAD
        mksfx --list setup.exe
-       mksfx --test [--password TEXT] setup.exe
+       mksfx --test [--password TEXT | --password-file F] setup.exe
 
 Builds a self-extracting setup.exe: the stub, then a ZIP archive of PAYLOAD
 (a folder, taken with its subfolders, or an existing .zip, copied without
@@ -196,12 +225,21 @@ Options:
   --script FILE       the setup script (UTF-8); checked, then written in
                       code page 1252, as Windows reads it
   --strict            script warnings are errors
+  --no-strict-names   pack names that Windows refuses, that the stub changes
+                      (CON, aux.txt, a trailing dot or space) or that differ
+                      only in case, with a warning (by default: not built)
+  --follow-links      pack what links that lead out of PAYLOAD lead to (by
+                      default such a link is refused; links inside PAYLOAD
+                      are always packed as what they lead to)
   --stub PATH         the stub (default: sfx.exe beside mksfx, or build/bin)
   --store             store the members without compression
   --level N           compression level, 0 (store) to 9 (smallest; default)
   --deflater NAME     zlib or libdeflate (where this build has it)
-  --password TEXT     encrypt with the traditional ZIP cipher (weak)
-  --aes               with --password: encrypt with AES-256 instead (strong;
+  --password TEXT     encrypt with the traditional ZIP cipher (weak); other
+                      programs can read a command line, so prefer
+  --password-file F   the first line of the file F is the password (not
+                      with --password)
+  --aes               with a password: encrypt with AES-256 instead (strong;
                       the stub and current ZIP tools read it)
   --split SIZE        volumes of SIZE bytes (k, m, g: 1024-based), written as
                       setup.z01, setup.z02, ... beside setup.exe
@@ -214,6 +252,11 @@ Options:
   -q, --quiet         no progress and no summary
   -h, --help          this text
   --version           the version
+
+Environment:
+  MKSFX_PASSWORD      the password when neither --password nor
+                      --password-file gives one (either option wins)
+  SOURCE_DATE_EPOCH   the time of a --reproducible build
 
 Exit codes: 0 done, 1 failed (an input or output, a script error, a damaged
 member), 2 a command line that cannot be followed.

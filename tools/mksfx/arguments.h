@@ -26,12 +26,18 @@ struct Options {
   std::string script;     // --script
   std::string stub;       // --stub; empty: looked for
   std::string language;   // --lang
-  std::string password;   // --password
+  // The password, from --password, --password-file (read by
+  // ReadPasswordFile) or MKSFX_PASSWORD, and which of them gave it.
+  std::string password;
+  std::string passwordFile;
+  std::string passwordSource;
   bool aes = false;       // --aes: AES-256 members with the password
   int level = 9;          // --level; 0 with --store
   Deflater deflater = DefaultDeflater();
   uint64_t splitSize = 0; // --split; 0: one file
   bool strict = false;
+  bool strictNames = true;   // --no-strict-names: name findings are warnings
+  bool followLinks = false;  // --follow-links: links out of the payload are packed
   bool reproducible = false;
   bool quiet = false;
 };
@@ -41,8 +47,16 @@ struct Options {
 // fit.
 constexpr uint64_t kSmallestVolume = 128 * 1024;
 
-// Throws UsageError.
-Options ParseArguments(const std::vector<std::string>& arguments);
+// The environment variable that may hold the password.
+constexpr const char* kPasswordVariable = "MKSFX_PASSWORD";
+
+// Throws UsageError. environmentPassword is the value of MKSFX_PASSWORD (null
+// when it is not set); --password and --password-file win over it, and the
+// two options cannot be given together.
+Options ParseArguments(const std::vector<std::string>& arguments, const char* environmentPassword = nullptr);
+
+// Refuses a password the stub cannot take (UsageError naming source).
+void CheckPassword(const std::string& source, const std::string& password);
 
 // "64k", "700m", "1g", "100000": bytes. False when it is none of these.
 bool ParseSize(const std::string& text, uint64_t& bytes);

@@ -39,7 +39,8 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
   const bool fromZip = !payloadFacts.isFolder;
   if (fromZip && !IsZipPath(o.payload)) throw ToolError(o.payload + ": PAYLOAD must be a folder or a .zip");
   if (fromZip && !o.password.empty())
-    throw ToolError("--password: the members of a .zip payload are copied as they are and cannot be encrypted");
+    throw ToolError((o.passwordSource.empty() ? std::string("--password") : o.passwordSource) +
+                    ": the members of a .zip payload are copied as they are and cannot be encrypted");
 
   // The payload's names first: the script check needs them.
   std::vector<PayloadItem> items;
@@ -51,8 +52,15 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
     copied = ReadZipPayload(zip, o.payload);
     for (const CopiedMember& m : copied) index.Add(m.record.name);
   } else {
-    items = WalkPayloadFolder(o.payload);
+    items = WalkPayloadFolder(o.payload, o.followLinks);
     for (const PayloadItem& item : items) index.Add(item.name);
+    const std::vector<NameFinding> findings = CheckPayloadNames(items);
+    for (const NameFinding& f : findings)
+      err << "mksfx: " << f.hostPath << ": " << (o.strictNames ? "error: " : "warning: ") << f.problem << "\n";
+    if (o.strictNames && !findings.empty())
+      throw ToolError(o.payload + ": not built: " + std::to_string(findings.size()) +
+                      (findings.size() == 1 ? " name" : " names") +
+                      " would not come out as packed (--no-strict-names packs them with a warning)");
   }
 
   Bytes comment;

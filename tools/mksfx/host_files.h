@@ -21,6 +21,7 @@ using Bytes = std::vector<unsigned char>;
 
 struct HostEntry {
   std::string name;  // UTF-8, the last component only
+  bool isLink = false;  // a symbolic link or junction; the other facts are its target's
   bool isFolder = false;
   bool readOnly = false;
   uint64_t size = 0;
@@ -28,8 +29,13 @@ struct HostEntry {
 };
 
 // The entries of a folder (not "." and ".."), in no particular order.
-// Links are followed. Throws ToolError naming the folder when it cannot be read.
+// A link is reported as one, with its target's facts. Throws ToolError
+// naming the folder when it cannot be read, and naming a link that leads
+// nowhere.
 std::vector<HostEntry> ListFolder(const std::string& path);
+// The absolute path of what path leads to, every link resolved; "" when it
+// leads nowhere.
+std::string CanonicalPath(const std::string& path);
 // What is at path: false when nothing is.
 bool StatPath(const std::string& path, HostEntry& entry);
 // The whole file; throws ToolError naming it.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -51,14 +52,25 @@ std::vector<HostEntry> ListFolder(const std::string& path) {
     HostEntry entry;
     entry.name = name;
     struct stat st {};
-    if (stat((path + "/" + name).c_str(), &st) != 0)
+    if (lstat((path + "/" + name).c_str(), &st) != 0)
       throw ToolError("cannot read " + path + "/" + name + ": " + Reason());
+    entry.isLink = S_ISLNK(st.st_mode);
+    if (entry.isLink && stat((path + "/" + name).c_str(), &st) != 0)
+      throw ToolError(path + "/" + name + ": a link to something that cannot be read: " + Reason());
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
       throw ToolError(path + "/" + name + " is neither a file nor a folder");
     FillEntry(st, entry);
     entries.push_back(entry);
   }
   return entries;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return "";
+  std::string out = resolved;
+  std::free(resolved);
+  return out;
 }
 
 bool StatPath(const std::string& path, HostEntry& entry) {

@@ -47,6 +47,20 @@ struct HandleCloser {
 using UniqueFind = std::unique_ptr<void, FindCloser>;
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
+// A reparse point that leads to another place: a symbolic link, a junction,
+// a mounted volume (not a cloud placeholder or a deduplicated file). A tag
+// of 0 is what a system that does not say gives.
+bool IsLinkData(const WIN32_FIND_DATAW& data) {
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0));
+}
+
+// Opens what path leads to, links followed; folders too.
+HANDLE OpenTarget(const std::string& path) {
+  return CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 struct OutputFile::Handle {
@@ -64,6 +78,21 @@ std::vector<HostEntry> ListFolder(const std::string& path) {
     if (name == "." || name == "..") continue;
     HostEntry entry;
     entry.name = name;
+    entry.isLink = IsLinkData(data);
+    if (entry.isLink) {
+      // The find data describe the link; what it leads to is what is packed.
+      const std::string linkPath = path + "\\" + name;
+      HANDLE rawTarget = OpenTarget(linkPath);
+      if (rawTarget == INVALID_HANDLE_VALUE)
+        throw ToolError(linkPath + ": a link to something that cannot be read: " + Reason());
+      UniqueHandle target(rawTarget);
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (!GetFileInformationByHandle(rawTarget, &info)) throw ToolError("cannot read " + linkPath + ": " + Reason());
+      data.dwFileAttributes = info.dwFileAttributes;
+      data.nFileSizeHigh = info.nFileSizeHigh;
+      data.nFileSizeLow = info.nFileSizeLow;
+      data.ftLastWriteTime = info.ftLastWriteTime;
+    }
     entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     entry.size = entry.isFolder ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -71,6 +100,23 @@ std::vector<HostEntry> ListFolder(const std::string& path) {
     entries.push_back(entry);
   } while (FindNextFileW(raw, &data));
   return entries;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  HANDLE raw = OpenTarget(path);
+  if (raw == INVALID_HANDLE_VALUE) return "";
+  UniqueHandle file(raw);
+  wchar_t buffer[32768];
+  const DWORD n = GetFinalPathNameByHandleW(raw, buffer, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= 32768) return "";
+  std::wstring full(buffer, n);
+  // The system gives the long-path form; the walk compares plain paths.
+  if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    full = L"\\" + full.substr(7);
+  } else if (full.compare(0, 4, L"\\\\?\\") == 0) {
+    full = full.substr(4);
+  }
+  return Narrow(full.c_str());
 }
 
 bool StatPath(const std::string& path, HostEntry& entry) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #endif
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "mksfx/arguments.h"
 #include "mksfx/build_archive.h"
 #include "mksfx/host_files.h"
+#include "mksfx/password_file.h"
 #include "mksfx/text_codec.h"
 
 namespace {
@@ -21,7 +23,8 @@ namespace {
 int Run(const std::vector<std::string>& arguments) {
   using namespace mksfx;
   try {
-    const Options options = ParseArguments(arguments);
+    Options options = ParseArguments(arguments, std::getenv(kPasswordVariable));
+    if (!options.passwordFile.empty()) ReadPasswordFile(options);
     switch (options.mode) {
       case Mode::Help:
         std::cout << HelpText();

@@ -23,12 +23,24 @@ struct PayloadItem {
 
 // Every file and folder below root, each folder before its contents, the
 // entries of a folder in byte order of their names, so that the same tree
-// always gives the same order. Throws ToolError for a name Windows cannot
-// hold (naming it) and for a tree that cannot be read.
-std::vector<PayloadItem> WalkPayloadFolder(const std::string& root);
+// always gives the same order. A link is packed as what it leads to. Throws
+// ToolError naming the entry for a name that cannot be stored (not UTF-8,
+// too long), a link that leads out of root unless followLinks, a link that
+// leads back to a folder it is in, and a tree that cannot be read.
+std::vector<PayloadItem> WalkPayloadFolder(const std::string& root, bool followLinks);
 
-// Why a member name cannot be used on Windows, or "" when it can.
+// Why a name component cannot be used on Windows, or "" when it can.
 std::string NameProblem(const std::string& utf8Component);
+
+// A payload name that would not come out as it is.
+struct NameFinding {
+  std::string hostPath;
+  std::string problem;
+};
+// Every name that Windows refuses, that the stub writes otherwise (device
+// names, trailing dots and spaces) or that is one name on Windows with an
+// earlier one (differing in case only), in the order of items.
+std::vector<NameFinding> CheckPayloadNames(const std::vector<PayloadItem>& items);
 
 // One member of a .zip payload: its central record (offset and disk are the
 // source archive's) and where its local header, data and any data

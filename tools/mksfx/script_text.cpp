@@ -62,7 +62,7 @@ Bytes EncodeScript(const std::u16string& text, const std::string& path) {
   }
   if (out.size() > kLongestComment)
     throw ToolError(path + ": the script has " + std::to_string(out.size()) +
-                    " bytes; an archive comment holds at most 65535");
+                    " bytes in code page 1252; the stub reads at most " + std::to_string(kLongestComment));
   return out;
 }
 

@@ -4,12 +4,14 @@
 #pragma once
 #include <string>
 
+#include "formats/script/script_grammar.h"
 #include "mksfx/host_files.h"
 
 namespace mksfx {
 
-// The comment can hold no more.
-constexpr size_t kLongestComment = 65535;
+// What the stub reads of the comment: a longer script would be cut short
+// without a word, so it is refused. (A ZIP comment could hold 65,535 bytes.)
+constexpr size_t kLongestComment = kLongestScriptBytes;
 
 // The script file's text as UTF-16, a byte-order mark dropped. Throws
 // ToolError naming the file, the line and the column of the first byte that

@@ -3,32 +3,88 @@
 // contents. An entry that cannot be deleted (a running program, an open
 // file) is renamed aside and left for the system to remove at the next
 // restart, so that the extraction can write its new copy.
+//
+// Nothing outside the destination is ever deleted: a mask whose folder part
+// runs through a link (a junction, a symbolic link) deletes nothing, a link
+// that matches is removed as a link (or left, never renamed), and a folder
+// is emptied by a walk of our own that removes the links it meets and never
+// enters them.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cwchar>
+#include <memory>
+#include <new>
 
 #include "platform/dir_scanner.h"
+#include "platform/file_operations.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "app/script/script_commands.h"
-#include "app/sfx_state.h"
 
 namespace {
 
-// A folder and everything in it, without questions, progress or undo.
-void DeleteTree(const wchar_t* folder) {
-  wchar_t list[kPathBufferChars + 1];  // one path and the list's second zero
-  CopyBounded(list, folder, kPathBufferChars);
-  list[std::wcslen(list) + 1] = 0;
-  SHFILEOPSTRUCTW operation{};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list;
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  // What cannot be deleted is moved aside by the caller; in a hidden run the
-  // shell's error box would wait for nobody.
-  if (IsHiddenRun()) operation.fFlags |= FOF_NOERRORUI;
-  SHFileOperationW(&operation);
+// Deeper folders than this are left in place (and so is every folder above
+// them); a path of 2048 characters cannot go much deeper anyway.
+constexpr int kDeepestFolder = 256;
+
+// A link goes as itself: a folder link through RemoveDirectoryW, which
+// removes the link and leaves its target; a file link through DeleteFileW.
+// Its attributes are not touched, since setting them may reach the target.
+bool RemoveLink(const FoundFile& link) {
+  return link.isDirectory ? RemoveDirectoryW(link.path) != 0 : DeleteByName(link.path);
+}
+
+// The entries of one folder being emptied; on the heap, since a walk down a
+// deep tree holds one per level.
+struct FolderWalk {
+  DirScanner scanner;
+  FoundFile found;
+};
+
+// Empties folder (a kPathBufferChars buffer, given back unchanged) and
+// removes it. Failures leave what could not go; the caller then finds the
+// folder still there.
+void DeleteTree(wchar_t* folder, int depth) {
+  const size_t length = std::wcslen(folder);
+  if (depth > kDeepestFolder || length + 3 > kPathBufferChars) return;
+  // No exception may leave a script stage, which runs inside a dialog's
+  // procedure: without memory the folder simply stays.
+  std::unique_ptr<FolderWalk> walk(new (std::nothrow) FolderWalk);
+  if (!walk) return;
+  folder[length] = L'\\';
+  folder[length + 1] = L'*';
+  folder[length + 2] = 0;
+  walk->scanner.SetMask(folder);
+  folder[length] = 0;
+  while (walk->scanner.Next(walk->found)) {
+    FoundFile& entry = walk->found;
+    if (IsLinkEntry(entry)) {
+      RemoveLink(entry);
+    } else if (entry.isDirectory) {
+      SetAttributes(entry.path, FILE_ATTRIBUTE_NORMAL);
+      DeleteTree(entry.path, depth + 1);
+    } else {
+      SetAttributes(entry.path, FILE_ATTRIBUTE_NORMAL);
+      DeleteByName(entry.path);
+    }
+  }
+  RemoveDirectoryW(folder);
+}
+
+// Whether a folder of the mask's folder part, between the destination and
+// the name part, is a link.
+bool FolderPartHasLink(const wchar_t* current, const wchar_t* value) {
+  const wchar_t* name = NamePartOf(value);
+  wchar_t relative[kPathBufferChars];
+  wchar_t folder[kPathBufferChars];
+  FoundFile found;
+  for (const wchar_t* p = value; p < name; ++p) {
+    if (!IsPathSeparator(*p) || p == value || IsPathSeparator(p[-1])) continue;
+    CopyBounded(relative, value, static_cast<size_t>(p - value) + 1);
+    JoinPath(current, relative, folder, kPathBufferChars);
+    if (QueryFile(folder, found) && IsLinkEntry(found)) return true;
+  }
+  return false;
 }
 
 // Renames the entry to the first free "<path>.<n>.tmp" and marks that name
@@ -52,6 +108,7 @@ void RunDeleteCommand(const wchar_t* value) {
   wchar_t current[kPathBufferChars];
   const DWORD length = GetCurrentDirectoryW(kPathBufferChars, current);
   if (length == 0 || length >= kPathBufferChars) return;
+  if (FolderPartHasLink(current, value)) return;
   wchar_t mask[kPathBufferChars];
   JoinPath(current, value, mask, kPathBufferChars);
 
@@ -68,11 +125,16 @@ void RunDeleteCommand(const wchar_t* value) {
   scanner.SetMask(mask);
   FoundFile found;
   while (scanner.Next(found)) {
-    SetFileAttributesW(found.path, 0);
-    if (found.isDirectory) {
-      if (!belowRoot && wildcards) return;
-      DeleteTree(found.path);
+    if (found.isDirectory && !belowRoot && wildcards) return;
+    if (IsLinkEntry(found)) {
+      // A link that stays is harmless: nothing is written through it. It is
+      // not moved aside, since renaming it may move its target instead
+      // (Wine moves the folder a Unix link leads to).
+      RemoveLink(found);
+      continue;
     }
+    SetFileAttributesW(found.path, 0);
+    if (found.isDirectory) DeleteTree(found.path, 0);
     if (GetFileAttributesW(found.path) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(found.path)) {
       MoveAside(found.path);
     }

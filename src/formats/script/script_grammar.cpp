@@ -12,6 +12,7 @@
 namespace {
 
 constexpr size_t kEndRecordSize = 22;  // fixed part of the end record, comment excluded
+static_assert(kLongestScriptBytes == kScriptSearchBytes - 1 - kEndRecordSize);
 
 bool IsEndSignature(const uint8_t* p) {
   return p[0] == 0x50 && p[1] == 0x4B && p[2] == 0x05 && p[3] == 0x06;

@@ -16,6 +16,10 @@ constexpr size_t kScriptBlockChars = 65536;
 constexpr size_t kScriptBlockLimit = 65531;
 // The tail of the module file searched for the script's end record.
 constexpr size_t kScriptSearchBytes = 65536;
+// The longest script read whole: its end record (22 bytes) and the comment
+// must both lie in that tail, and the search never takes the tail's first
+// byte as the start of a record. A longer comment is cut to what is there.
+constexpr size_t kLongestScriptBytes = kScriptSearchBytes - 1 - 22;
 // A value list holds at most this many fields.
 constexpr int kScriptFieldCount = 6;
 

@@ -99,6 +99,17 @@ std::vector<Input> BuiltInputs() {
     add("existing-names", zip);
   }
   {
+    // Names that run into the links the destination holds (the checker's
+    // preset links), as folders and as the member's own name.
+    ZipBuilder zip;
+    zip.Add(Member("linked/x.txt", BytesOf("through the folder link\n"), true));
+    zip.Add(Folder("linked/sub/"));
+    zip.Add(Member("dir/inner/y.txt", BytesOf("through the inner link\n")));
+    zip.Add(Member("link.txt", BytesOf("over the file link\n"), true));
+    zip.Add(Member("a.txt", BytesOf("beside the links\n")));
+    add("link-names", zip);
+  }
+  {
     ZipBuilder zip;
     add("empty", zip);
   }

@@ -52,6 +52,10 @@ TEST(Arguments, RefusalsNameTheArgument) {
       {{"--aes", "-o", "x.exe", "p"}, "--aes: encrypts with the password, but --password is missing"},
       {{"--aes=yes", "--password", "pw", "-o", "x.exe", "p"}, "--aes: takes no value"},
       {{"--test", "--aes", "--password", "pw", "s.exe"}, "--aes: only for building"},
+      {{"--list", "--follow-links", "s.exe"}, "--follow-links: only for building"},
+      {{"--test", "--no-strict-names", "s.exe"}, "--no-strict-names: only for building"},
+      {{"--password-file=", "-o", "x.exe", "p"}, "--password-file: the file name is empty"},
+      {{"--follow-links=yes", "-o", "x.exe", "p"}, "--follow-links: takes no value"},
   };
   for (const auto& c : cases) {
     const std::string refusal = Refusal(c.arguments);
@@ -74,6 +78,11 @@ TEST(Arguments, GoodLinesGiveTheirOptions) {
   EXPECT_EQ(ParseArguments({"--store", "-o", "x", "p"}).level, 0);
   EXPECT_TRUE(ParseArguments({"--test", "--password", "pw", "s.exe"}).mode == mksfx::Mode::Test);
   EXPECT_FALSE(o.aes);
+  EXPECT_TRUE(o.strictNames);
+  EXPECT_FALSE(o.followLinks);
+  const Options lenient = ParseArguments({"--no-strict-names", "--follow-links", "-o", "x", "p"});
+  EXPECT_FALSE(lenient.strictNames);
+  EXPECT_TRUE(lenient.followLinks);
   EXPECT_TRUE(ParseArguments({"--aes", "--password", "pw", "-o", "x", "p"}).aes);
   EXPECT_TRUE(ParseArguments({"-o", "x", "--help"}).mode == mksfx::Mode::Help);
 }

@@ -46,8 +46,10 @@ TEST(ScriptText, RefusesWhatTheCodePageLacksAtItsPlace) {
 TEST(ScriptText, RefusesWhatIsNotUtf8AndWhatIsTooLong) {
   EXPECT_NE(ErrorOf("Title=ok\nPath=\xE9t\xE9").find("s.txt:2:6: the script is not UTF-8"), std::string::npos)
       << ErrorOf("Title=ok\nPath=\xE9t\xE9");
-  EXPECT_NE(ErrorOf(std::string(65536, 'x')).find("65535"), std::string::npos);
-  EXPECT_EQ(ErrorOf(std::string(65535, 'x')), "");
+  // As long as the stub reads, not as long as a ZIP comment may be.
+  const std::string longest(mksfx::kLongestComment, 'x');
+  EXPECT_EQ(ErrorOf(longest), "");
+  EXPECT_NE(ErrorOf(longest + "x").find("the stub reads at most 65513"), std::string::npos) << ErrorOf(longest + "x");
 }
 
 }  // namespace

@@ -292,3 +292,56 @@ TEST(MemoryFileSystem, HandlesOutliveTheirNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Links act as on Windows, or the engine's link tests would prove nothing: a
+// path through one goes on at its target, the name itself is the link's own
+// (seen by Lookup, taken by a creation, removed as a link), and every step
+// through one is counted.
+TEST(MemoryFileSystem, LinksAreFollowedLikeTheDiskAndCounted) {
+  MemoryFileSystem fs;
+  ASSERT_TRUE(fs.AddFile(L"target\\f.txt", "abc", 3));
+  ASSERT_TRUE(fs.AddLink(L"dir\\to-folder", L"target", true));
+  ASSERT_TRUE(fs.AddLink(L"to-file", L"target\\f.txt", false));
+  ASSERT_TRUE(fs.AddLink(L"loop", L"loop", true));
+  EXPECT_FALSE(fs.AddLink(L"to-file", L"target", true)) << "a taken name is not replaced";
+  EXPECT_EQ(fs.LinksFollowed(), 0u) << "setting up follows nothing";
+
+  FileFacts facts;
+  ASSERT_TRUE(fs.Lookup(L"dir\\to-folder", facts));
+  EXPECT_TRUE(facts.isLink);
+  EXPECT_TRUE(facts.isDirectory);
+  EXPECT_EQ(facts.attributes, uint32_t{kAttributeReparsePoint | kAttributeDirectory});
+  ASSERT_TRUE(fs.Lookup(L"to-file", facts));
+  EXPECT_TRUE(facts.isLink);
+  EXPECT_FALSE(facts.isDirectory);
+  EXPECT_EQ(fs.LinksFollowed(), 0u) << "Lookup sees a link as itself";
+
+  // Through the folder link: found, created and made at the target.
+  ASSERT_TRUE(fs.Lookup(L"dir\\to-folder\\f.txt", facts));
+  EXPECT_FALSE(facts.isLink);
+  EXPECT_EQ(facts.size, 3u);
+  EXPECT_EQ(fs.LinksFollowed(), 1u);
+  EXPECT_NE(fs.CreateForWriting(L"DIR\\TO-FOLDER\\new.txt"), nullptr);
+  EXPECT_EQ(fs.CreateFolder(L"dir\\to-folder\\sub"), FolderResult::Created);
+  EXPECT_TRUE(fs.Lookup(L"target\\new.txt", facts));
+  EXPECT_TRUE(fs.Lookup(L"target\\sub", facts));
+  EXPECT_EQ(fs.LinksFollowed(), 3u);
+  // Opening the file link reads its target.
+  EXPECT_NE(fs.OpenForReading(L"to-file"), nullptr);
+  EXPECT_EQ(fs.LinksFollowed(), 4u);
+
+  // The name is the link's: never created over, a file link removed as a link.
+  EXPECT_EQ(fs.CreateForWriting(L"to-file"), nullptr);
+  EXPECT_EQ(fs.CreateFolder(L"dir\\to-folder"), FolderResult::Failed);
+  EXPECT_FALSE(fs.RemoveFile(L"dir\\to-folder")) << "a folder link is no file";
+  EXPECT_TRUE(fs.RemoveFile(L"to-file"));
+  EXPECT_TRUE(fs.Lookup(L"target\\f.txt", facts)) << "its target stays";
+
+  // A loop ends as a missing name, after a bounded number of steps.
+  EXPECT_FALSE(fs.Lookup(L"loop\\x", facts));
+  EXPECT_EQ(fs.CreateForWriting(L"loop\\x"), nullptr);
+}
+
+}  // namespace
