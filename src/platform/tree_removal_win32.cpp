@@ -31,7 +31,10 @@ class Win32Tree {
     node.handle.Reset(OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY));
     BY_HANDLE_FILE_INFORMATION info;
     if (!node.handle || !GetFileInformationByHandle(node.handle.Get(), &info)) return false;
-    node.attributes = info.dwFileAttributes;
+    // The listing's word counts too: Wine opens a Unix link as what it
+    // points to and shows the link only in the listing.
+    node.attributes = info.dwFileAttributes | (listed_ & FILE_ATTRIBUTE_REPARSE_POINT);
+    listed_ = 0;
     kind = (node.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? TreeEntry::Link
            : (node.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0  ? TreeEntry::Folder
                                                                  : TreeEntry::File;
@@ -49,7 +52,9 @@ class Win32Tree {
     do {
       const wchar_t* name = found_.cFileName;
       if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+      listed_ = found_.dwFileAttributes;
       each(name);  // the walk copies the name before it goes deeper and refills found_
+      listed_ = 0;
     } while (FindNextFileW(search.Get(), &found_));
   }
 
@@ -78,6 +83,9 @@ class Win32Tree {
   // cost a path buffer per folder on the stack.
   wchar_t mask_[kPathBufferChars];
   WIN32_FIND_DATAW found_;
+  // The attributes the listing gave the entry the walk opens next; 0 for
+  // the top of the walk.
+  DWORD listed_ = 0;
 };
 
 }  // namespace

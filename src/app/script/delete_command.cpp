@@ -7,68 +7,26 @@
 // Nothing outside the destination is ever deleted: a mask whose folder part
 // runs through a link (a junction, a symbolic link) deletes nothing, a link
 // that matches is removed as a link (or left, never renamed), and a folder
-// is emptied by a walk of our own that removes the links it meets and never
-// enters them.
+// is emptied by the same walk that removes a temporary folder, which removes
+// the links it meets and never enters them.
 #include <windows.h>
 
 #include <cwchar>
-#include <memory>
-#include <new>
 
 #include "platform/dir_scanner.h"
 #include "platform/file_operations.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/tree_removal.h"
 #include "app/script/script_commands.h"
 
 namespace {
-
-// Deeper folders than this are left in place (and so is every folder above
-// them); a path of 2048 characters cannot go much deeper anyway.
-constexpr int kDeepestFolder = 256;
 
 // A link goes as itself: a folder link through RemoveDirectoryW, which
 // removes the link and leaves its target; a file link through DeleteFileW.
 // Its attributes are not touched, since setting them may reach the target.
 bool RemoveLink(const FoundFile& link) {
   return link.isDirectory ? RemoveDirectoryW(link.path) != 0 : DeleteByName(link.path);
-}
-
-// The entries of one folder being emptied; on the heap, since a walk down a
-// deep tree holds one per level.
-struct FolderWalk {
-  DirScanner scanner;
-  FoundFile found;
-};
-
-// Empties folder (a kPathBufferChars buffer, given back unchanged) and
-// removes it. Failures leave what could not go; the caller then finds the
-// folder still there.
-void DeleteTree(wchar_t* folder, int depth) {
-  const size_t length = std::wcslen(folder);
-  if (depth > kDeepestFolder || length + 3 > kPathBufferChars) return;
-  // No exception may leave a script stage, which runs inside a dialog's
-  // procedure: without memory the folder simply stays.
-  std::unique_ptr<FolderWalk> walk(new (std::nothrow) FolderWalk);
-  if (!walk) return;
-  folder[length] = L'\\';
-  folder[length + 1] = L'*';
-  folder[length + 2] = 0;
-  walk->scanner.SetMask(folder);
-  folder[length] = 0;
-  while (walk->scanner.Next(walk->found)) {
-    FoundFile& entry = walk->found;
-    if (IsLinkEntry(entry)) {
-      RemoveLink(entry);
-    } else if (entry.isDirectory) {
-      SetAttributes(entry.path, FILE_ATTRIBUTE_NORMAL);
-      DeleteTree(entry.path, depth + 1);
-    } else {
-      SetAttributes(entry.path, FILE_ATTRIBUTE_NORMAL);
-      DeleteByName(entry.path);
-    }
-  }
-  RemoveDirectoryW(folder);
 }
 
 // Whether a folder of the mask's folder part, between the destination and
@@ -134,7 +92,7 @@ void RunDeleteCommand(const wchar_t* value) {
       continue;
     }
     SetFileAttributesW(found.path, 0);
-    if (found.isDirectory) DeleteTree(found.path, 0);
+    if (found.isDirectory) RemoveFolderTree(found.path);
     if (GetFileAttributesW(found.path) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(found.path)) {
       MoveAside(found.path);
     }
