@@ -282,6 +282,20 @@ void ShowOutcome(HWND window) {
   EndDialog(window, 1);
 }
 
+void ExtractAndFinish(HWND window, const wchar_t* destination) {
+  RunStage(window, STAGE_CLEANUP);
+  // Messages about the destination (too little space) name it as the user gave it.
+  CopyBounded(extractOptions.destinationShown, destination, kPathBufferChars);
+  sfx.extractionActive = true;
+  sfx.extractionStartTick = GetTickCount64();
+  RunExtraction(window, sfx.modulePath);
+  sfx.extractionActive = false;
+  RunStage(window, STAGE_AFTER_EXTRACT);
+  if (!uiState.stopRequested && uiState.loggedCount == 0 && sfx.childProcess == nullptr) {
+    RunStage(window, STAGE_FINISH);
+  }
+}
+
 void OnMainButton(HWND window) {
   if (sfx.extractionActive) {
     if (!sfx.paused && PauseTooSoon()) return;
@@ -339,17 +353,10 @@ void OnMainButton(HWND window) {
   SetWindowLongW(status, GWL_STYLE, GetWindowLongW(status, GWL_STYLE) | SS_NOPREFIX);
 
   RunStage(window, STAGE_BEFORE_EXTRACT);
-  RunStage(window, STAGE_CLEANUP);
-  // Messages about the destination (too little space) name it as the user gave it.
-  CopyBounded(extractOptions.destinationShown, destination, kPathBufferChars);
-  sfx.extractionActive = true;
-  sfx.extractionStartTick = GetTickCount64();
-  RunExtraction(window, sfx.modulePath);
-  sfx.extractionActive = false;
-  RunStage(window, STAGE_AFTER_EXTRACT);
-  if (!uiState.stopRequested && uiState.loggedCount == 0 && sfx.childProcess == nullptr) {
-    RunStage(window, STAGE_FINISH);
-  }
+  // A Presetup that could not be started may have been meant to prepare
+  // the machine (remove an old version, check a requirement): nothing is
+  // deleted, extracted or run after it, and the log and exit code say why.
+  if (!sfx.script.setupStartFailed) ExtractAndFinish(window, destination);
   EnableWindow(GetDlgItem(window, IDOK), TRUE);
   sfx.installActive = false;
   ShowOutcome(window);
