@@ -230,6 +230,10 @@ Access TestDestinationAccess(HWND window, const wchar_t* destination) {
     if (!ok && GetLastError() == ERROR_ACCESS_DENIED) needElevation = true;
   }
   if (ok) return Access::Granted;
+  // The test may have entered the refused folder. A relative name typed for
+  // the next try is taken from the folder the run started in, as the
+  // elevated copy takes it, never from the folder that was just refused.
+  if (sfx.startFolder[0] != 0) SetCurrentDirectoryW(sfx.startFolder);
   if (sfx.elevatedInstance || !needElevation) return Access::Denied;
   // The system's consent prompt is a window: a hidden run does not raise it.
   if (IsHiddenRun()) return Access::NeedsRights;
