@@ -429,7 +429,12 @@ INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam) {
 
 void ExtractAndRecord() {
   try {
-    DialogObserver observer(RunOverwritePolicy(), IsHiddenRun() ? RunVisibility::Hidden : RunVisibility::Shown);
+    const OverwritePolicy policy = RunOverwritePolicy();
+    // A policy that answers every question is the run's overwrite mode too,
+    // so the free-space check leaves out the files it keeps.
+    if (policy.overwriteAll) extractOptions.overwriteMode = 1;
+    if (policy.skipExisting) extractOptions.overwriteMode = 2;
+    DialogObserver observer(policy, IsHiddenRun() ? RunVisibility::Hidden : RunVisibility::Shown);
     Win32FileSystem files;
     const RunContext context{files, observer, extractOptions, cmdPassword, TemporaryNameSeed()};
     // Large buffers: the run lives on the heap, not on the dialog's stack.

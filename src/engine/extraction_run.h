@@ -17,6 +17,7 @@
 #include "engine/exit_status.h"
 #include "engine/extract_options.h"
 #include "engine/extraction_observer.h"
+#include "engine/space_needed.h"
 #include "formats/crypt/aes_member_cipher.h"
 #include "formats/crypt/traditional_cipher.h"
 #include "formats/zip/zip_reader.h"
@@ -117,9 +118,15 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // Writes decoded bytes; past the member's declared size it throws
   // MemberOverflow instead (the member is damaged, and its decoding stops).
   void FlushOutput(const unsigned char* bytes, unsigned count);
-  // The free-space check before anything is written: the declared sizes of
-  // the members to be written against what the destination's volume has.
+  // The free-space check before anything is written: the room the members
+  // to be written need at the peak (SpaceNeeded) against what the
+  // destination's volume has.
   void CheckFreeSpace(uint64_t needed);
+  // Counts a selected member, by its stored name and central header's
+  // values, as the overwrite decision will treat it: skipped, new, or
+  // replacing an existing file (overwrite_decision.cpp).
+  void CountSpace(SpaceNeeded& space, const wchar_t* storedName, int host, uint32_t attributes, uint64_t size,
+                  uint64_t memberModified);
   // After a member that failed its check: reports the volumes it ran over
   // that look cut short; false when there are none.
   bool ReportShortVolumes(int firstVolume);
