@@ -368,7 +368,7 @@ bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
     const int64_t length = r.archiveFile->Length();
     if (length >= 0 && request >= length) {
       r.volumeFailed = true;
-      run.VolumeMissing(r.currentVolume, r.archivePath);
+      run.ReportVolume(r.currentVolume, r.archivePath);
       s.status = CombineStatus(s.status, ZR_ERR);
       return false;
     }

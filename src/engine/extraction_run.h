@@ -106,7 +106,11 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   void ArchiveNotOpened(const wchar_t* path) override;
   [[noreturn]] void ArchiveUnreadable(MessageKind kind, const wchar_t* path) override;
   void VolumeOpened(const wchar_t* path) override;
+  // A volume that could not be opened (the run then ends with the open
+  // error's code).
   void VolumeMissing(int volume, const wchar_t* path) override;
+  // Names a volume that is missing or cut short, once per volume.
+  void ReportVolume(int volume, const wchar_t* path);
   // BlockDecryptor: every block the input loads for an encrypted member.
   void DecryptBlock(unsigned char* bytes, int64_t count) override;
 
@@ -219,4 +223,5 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
 
   // Volumes of a split archive already reported missing (one report each).
   std::vector<bool> volumesReported;
+  bool volumeNotOpened = false;  // a volume was not there (or could not be opened)
 };
