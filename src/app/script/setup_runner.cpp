@@ -85,26 +85,14 @@ bool IsExistingFile(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The target as a full path to an existing file. A program named without a
-// folder that is not in the current folder may be one of the system's own
-// (rundll32.exe, regsvr32.exe); it is looked for where only administrators
-// write, never beside this program or on the PATH.
-bool FindTargetFile(wchar_t* file, SetupLaunch launch) {
-  if (IsExistingFile(file)) {
-    MakeFullPath(file, file, kPathBufferChars);
-    return true;
-  }
-  if (launch != SetupLaunch::Program || NamePartOf(file) != file) return false;
-  wchar_t folders[2 * MAX_PATH + 2];
-  const UINT system = GetSystemDirectoryW(folders, MAX_PATH);
-  if (system == 0 || system >= MAX_PATH) return false;
-  folders[system] = L';';
-  const UINT windows = GetSystemWindowsDirectoryW(folders + system + 1, MAX_PATH);
-  if (windows == 0 || windows >= MAX_PATH) folders[system] = 0;
-  wchar_t found[kPathBufferChars];
-  const DWORD length = SearchPathW(folders, file, nullptr, kPathBufferChars, found, nullptr);
-  if (length == 0 || length >= kPathBufferChars || !IsExistingFile(found)) return false;
-  CopyBounded(file, found, kPathBufferChars);
+// The target as a full path to an existing file: a name relative to the
+// destination, or a full path. Nothing is searched for: not beside this
+// program, where a download may have put anything, nor on a PATH the user
+// may change (a script names the system's own programs by their folder,
+// %SystemRoot%\system32\...).
+bool FindTargetFile(wchar_t* file) {
+  if (!IsExistingFile(file)) return false;
+  MakeFullPath(file, file, kPathBufferChars);
   return true;
 }
 
@@ -149,7 +137,7 @@ bool StartElevated(const SetupRequest& request, UniqueKernelHandle& process) {
 bool StartTarget(SetupRequest& request, UniqueKernelHandle& process) {
   const SetupLaunch launch = LaunchOf(request.file);
   if (launch == SetupLaunch::Shell) return StartThroughShell(request, process);
-  if (!FindTargetFile(request.file, launch)) return false;
+  if (!FindTargetFile(request.file)) return false;
   wchar_t system[MAX_PATH];
   const UINT got = GetSystemDirectoryW(system, MAX_PATH);
   if (got == 0 || got >= MAX_PATH) return false;

@@ -3,10 +3,10 @@
 // before the program ends. A program (.exe) and an installer package (.msi)
 // are started by their full path, never through the user's file
 // associations, which any program of that user could have changed; other
-// documents go to the shell and open in their own program. A program named
-// without a folder that is not in the destination is looked for in the
-// system folder and the Windows folder only: never beside setup.exe, where a
-// download may have put anything, nor on a PATH the user may change.
+// documents go to the shell and open in their own program. A program or
+// package must be the file named, in the destination or by its full path:
+// nothing is looked for beside setup.exe, where a download may have put
+// anything, nor on a PATH the user may change.
 #pragma once
 #include <windows.h>
 

@@ -350,9 +350,10 @@ TEST_F(SetupProgramTest, ProgramStartsByItsOwnFullPath) {
   EXPECT_EQ(runs[0].commandLine, L"\"" + dest + L"\\rec.exe\" one");
 }
 
-// A bare name that is not in the destination: one of the system's own
-// programs is found, but never one put beside this program or on the PATH.
-TEST_F(SetupProgramTest, BareProgramNameIsLookedForInTheSystemFoldersOnly) {
+// A bare name that is not in the destination is not looked for: neither
+// beside this program nor on the PATH, where anybody may have put one. The
+// system's own programs are named by their folder.
+TEST_F(SetupProgramTest, ProgramIsOnlyTheFileNamedNeverOneFoundElsewhere) {
   ScratchFolder onPath;
   const std::wstring beside = script_test::ToolPath(L"planted-probe.exe");
   ASSERT_TRUE(CopyFileW((dest + L"\\rec.exe").c_str(), beside.c_str(), FALSE));
@@ -371,8 +372,10 @@ TEST_F(SetupProgramTest, BareProgramNameIsLookedForInTheSystemFoldersOnly) {
   script_test::ResetScriptState();
   exitStatus.exitCode = EXIT_OK;
   sfx.script.returnSetupCode = true;
-  RunStage(L"Setup=cmd.exe /c exit 7", STAGE_FINISH);
-  EXPECT_EQ(sfx.script.setupExitCode, 1007u) << "the system folder's cmd.exe";
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  RunStage(L"Setup=" + std::wstring(system) + L"\\cmd.exe /c exit 7", STAGE_FINISH);
+  EXPECT_EQ(sfx.script.setupExitCode, 1007u) << "the system folder's cmd.exe by its path";
   EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
 }
 
