@@ -102,6 +102,10 @@ ZipStatus ExtractionRun::ProcessArchive() {
   if (result == ZR_NOZIP) status.OpenError(archive, archive);
   if (result == ZR_ERR || result == ZR_BADERR) status.DamagedArchive(archive);
   if (result != ZR_OK) {
+    // An end record that names volumes which are not there may be no end
+    // record at all (a program without an archive holds such bytes): an
+    // archive that cannot be located is damaged, whatever volumes it named.
+    volumeNotOpened = false;
     r.CloseArchive();
     return result;
   }
