@@ -1,6 +1,7 @@
-// Fuzzes a whole extraction run. The input is the archive; its last byte
-// picks how the run is answered and set up (see RunSetup), the byte before
-// it when a stop part way is asked for. The run and its rules are those of
+// Fuzzes a whole extraction run. The input is the archive followed by the
+// run's setup: a setup byte last, a stop byte before it and, when wanted, a
+// password (SetupFromInput), so that an input made with any password reaches
+// the decryption of either cipher. The run and its rules are those of
 // tests/unit_support/extraction_invariants.h, shared with the hostile-archive
 // suite: any breach of a rule the engine is meant to keep prints one line per
 // breach on stderr and aborts; a rule still waiting for its engine fix
@@ -14,10 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  invariants::RunSetup setup;
-  setup.bits = data[size - 1];
-  setup.stopAfter = size > 1 ? data[size - 2] : 0;
-
+  const invariants::RunSetup setup = invariants::SetupFromInput(data, size);
   invariants::CheckedRun run;
   run.Execute(data, size, setup);
   bool failed = false;

@@ -230,6 +230,10 @@ Access TestDestinationAccess(HWND window, const wchar_t* destination) {
     if (!ok && GetLastError() == ERROR_ACCESS_DENIED) needElevation = true;
   }
   if (ok) return Access::Granted;
+  // The test may have entered the refused folder. A relative name typed for
+  // the next try is taken from the folder the run started in, as the
+  // elevated copy takes it, never from the folder that was just refused.
+  if (sfx.startFolder[0] != 0) SetCurrentDirectoryW(sfx.startFolder);
   if (sfx.elevatedInstance || !needElevation) return Access::Denied;
   // The system's consent prompt is a window: a hidden run does not raise it.
   if (IsHiddenRun()) return Access::NeedsRights;
@@ -280,6 +284,20 @@ void ShowOutcome(HWND window) {
     return;
   }
   EndDialog(window, 1);
+}
+
+void ExtractAndFinish(HWND window, const wchar_t* destination) {
+  RunStage(window, STAGE_CLEANUP);
+  // Messages about the destination (too little space) name it as the user gave it.
+  CopyBounded(extractOptions.destinationShown, destination, kPathBufferChars);
+  sfx.extractionActive = true;
+  sfx.extractionStartTick = GetTickCount64();
+  RunExtraction(window, sfx.modulePath);
+  sfx.extractionActive = false;
+  RunStage(window, STAGE_AFTER_EXTRACT);
+  if (!uiState.stopRequested && uiState.loggedCount == 0 && sfx.childProcess == nullptr) {
+    RunStage(window, STAGE_FINISH);
+  }
 }
 
 void OnMainButton(HWND window) {
@@ -339,17 +357,10 @@ void OnMainButton(HWND window) {
   SetWindowLongW(status, GWL_STYLE, GetWindowLongW(status, GWL_STYLE) | SS_NOPREFIX);
 
   RunStage(window, STAGE_BEFORE_EXTRACT);
-  RunStage(window, STAGE_CLEANUP);
-  // Messages about the destination (too little space) name it as the user gave it.
-  CopyBounded(extractOptions.destinationShown, destination, kPathBufferChars);
-  sfx.extractionActive = true;
-  sfx.extractionStartTick = GetTickCount64();
-  RunExtraction(window, sfx.modulePath);
-  sfx.extractionActive = false;
-  RunStage(window, STAGE_AFTER_EXTRACT);
-  if (!uiState.stopRequested && uiState.loggedCount == 0 && sfx.childProcess == nullptr) {
-    RunStage(window, STAGE_FINISH);
-  }
+  // A Presetup that could not be started may have been meant to prepare
+  // the machine (remove an old version, check a requirement): nothing is
+  // deleted, extracted or run after it, and the log and exit code say why.
+  if (!sfx.script.setupStartFailed) ExtractAndFinish(window, destination);
   EnableWindow(GetDlgItem(window, IDOK), TRUE);
   sfx.installActive = false;
   ShowOutcome(window);
@@ -418,7 +429,12 @@ INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam) {
 
 void ExtractAndRecord() {
   try {
-    DialogObserver observer(RunOverwritePolicy(), IsHiddenRun() ? RunVisibility::Hidden : RunVisibility::Shown);
+    const OverwritePolicy policy = RunOverwritePolicy();
+    // A policy that answers every question is the run's overwrite mode too,
+    // so the free-space check leaves out the files it keeps.
+    if (policy.overwriteAll) extractOptions.overwriteMode = 1;
+    if (policy.skipExisting) extractOptions.overwriteMode = 2;
+    DialogObserver observer(policy, IsHiddenRun() ? RunVisibility::Hidden : RunVisibility::Shown);
     Win32FileSystem files;
     const RunContext context{files, observer, extractOptions, cmdPassword, TemporaryNameSeed()};
     // Large buffers: the run lives on the heap, not on the dialog's stack.

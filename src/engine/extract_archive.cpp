@@ -32,8 +32,16 @@ RunOutcome ExtractionRun::Execute() {
     result.status = ExtractArchive();
     if (observer.StopRequested()) {
       status.Update(EXIT_USER_BREAK);
-    } else if (ExitCode code = MapStatusToExitCode(static_cast<int>(result.status)); code != EXIT_OK) {
-      status.Update(code);
+    } else {
+      if (ExitCode code = MapStatusToExitCode(static_cast<int>(result.status)); code != EXIT_OK) status.Update(code);
+      // A volume that is not there left its members out, but the archive is
+      // not damaged: the open error tells the user to put the volume beside
+      // the program rather than to download everything again. A code that
+      // says more (a failed write, no memory, a file not created) stays.
+      const ExitCode now = status.exitCode;
+      if (volumeNotOpened && (now == EXIT_OK || now == EXIT_WARNING || now == EXIT_FATAL || now == EXIT_DAMAGED)) {
+        status.Update(EXIT_OPEN);
+      }
     }
   } catch (ZELT_EXIT) {
     // The operation that threw has recorded its code and message.
@@ -63,6 +71,11 @@ void ExtractionRun::ArchiveUnreadable(MessageKind kind, const wchar_t* path) {
 void ExtractionRun::VolumeOpened(const wchar_t* path) { observer.ArchiveOpened(path); }
 
 void ExtractionRun::VolumeMissing(int volume, const wchar_t* path) {
+  if (volume >= 0) volumeNotOpened = true;
+  ReportVolume(volume, path);
+}
+
+void ExtractionRun::ReportVolume(int volume, const wchar_t* path) {
   if (volume < 0) return;
   const size_t n = static_cast<size_t>(volume);
   if (n >= volumesReported.size()) volumesReported.resize(n + 1, false);
@@ -89,6 +102,10 @@ ZipStatus ExtractionRun::ProcessArchive() {
   if (result == ZR_NOZIP) status.OpenError(archive, archive);
   if (result == ZR_ERR || result == ZR_BADERR) status.DamagedArchive(archive);
   if (result != ZR_OK) {
+    // An end record that names volumes which are not there may be no end
+    // record at all (a program without an archive holds such bytes): an
+    // archive that cannot be located is damaged, whatever volumes it named.
+    volumeNotOpened = false;
     r.CloseArchive();
     return result;
   }

@@ -188,8 +188,9 @@ bool ExtractionRun::MemberLoop::ReadCentralEntry(MemberEntry& entry) {
 
 // A pass over the whole central directory before anything is written: the
 // entries whose data ranges overlap one another (or the central directory)
-// are marked, and the declared sizes of the selected members are added up.
-// The input is left on the first central header again.
+// are marked, and the room the selected members need is counted (what will
+// be written, at its peak: SpaceNeeded). The input is left on the first
+// central header again.
 uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
   LoopState& s = *this;
   struct Range {
@@ -202,7 +203,7 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
   const EndRecord& e = r.end;
   if (!r.multiVolume && e.centralDirectorySize > 0)
     ranges.push_back({e.centralDirectoryOffset, e.centralDirectoryOffset + e.centralDirectorySize, 0, UINT64_MAX});
-  uint64_t needed = 0;
+  SpaceNeeded space;
   uint64_t packed = 0;
   MemberEntry entry = {};
   // The input as the scan finds it, to be put back exactly afterwards (a
@@ -221,14 +222,21 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
     if (c.localHeaderOffset <= kLargestZip64Value && c.compressedSize <= kLargestZip64Value)
       ranges.push_back({c.localHeaderOffset, c.localHeaderOffset + 30 + c.nameLength + c.compressedSize,
                         c.diskStart, number});
+    // The name and time the batch will read for this member.
+    ReplaceNameFromUnicodePath(r.CurrentExtra(c.extraLength));
     wchar_t selectable[kNameChars];
     CopyBounded(selectable, r.memberName, kNameChars);
     wchar_t* last = LastCharOf(selectable);
     if (*last && IsPathSeparator(*last)) *last = 0;
     if (IsMemberSelected(run.options, selectable) && c.uncompressedSize <= kLargestZip64Value &&
         c.compressedSize <= kLargestZip64Value && !r.nameHasNul) {
-      needed += MostWritten(c.method, c.compressedSize, c.uncompressedSize);
-      if (needed > kLargestZip64Value) needed = kLargestZip64Value;
+      const ExtraView extra = r.CurrentExtra(c.extraLength);
+      uint64_t memberModified = DosTimeToFileTime((static_cast<uint32_t>(c.dosDate) << 16) | c.dosTime);
+      uint64_t memberAccessed = 0;
+      uint64_t memberCreated = 0;
+      ReadNtfsTimes(extra.bytes, extra.length, &memberModified, &memberAccessed, &memberCreated);
+      run.CountSpace(space, r.memberName, entry.host, c.externalAttributes,
+                     MostWritten(c.method, c.compressedSize, c.uncompressedSize), memberModified);
       packed += c.compressedSize;
       if (packed > kLargestZip64Value) packed = kLargestZip64Value;
     }
@@ -271,7 +279,7 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
     s.status = ZR_BADERR;
     s.finished = true;
   }
-  return needed;
+  return space.Peak();
 }
 
 // First pass: reads central headers until the batch is full or the central
@@ -382,7 +390,7 @@ bool ExtractionRun::MemberLoop::FindLocalHeader(const MemberEntry& entry) {
     const int64_t length = r.archiveFile->Length();
     if (length >= 0 && request >= length) {
       r.volumeFailed = true;
-      run.VolumeMissing(r.currentVolume, r.archivePath);
+      run.ReportVolume(r.currentVolume, r.archivePath);
       s.status = CombineStatus(s.status, ZR_ERR);
       return false;
     }

@@ -17,6 +17,7 @@
 #include "engine/exit_status.h"
 #include "engine/extract_options.h"
 #include "engine/extraction_observer.h"
+#include "engine/space_needed.h"
 #include "formats/crypt/aes_member_cipher.h"
 #include "formats/crypt/traditional_cipher.h"
 #include "formats/zip/zip_reader.h"
@@ -105,7 +106,11 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   void ArchiveNotOpened(const wchar_t* path) override;
   [[noreturn]] void ArchiveUnreadable(MessageKind kind, const wchar_t* path) override;
   void VolumeOpened(const wchar_t* path) override;
+  // A volume that could not be opened (the run then ends with the open
+  // error's code).
   void VolumeMissing(int volume, const wchar_t* path) override;
+  // Names a volume that is missing or cut short, once per volume.
+  void ReportVolume(int volume, const wchar_t* path);
   // BlockDecryptor: every block the input loads for an encrypted member.
   void DecryptBlock(unsigned char* bytes, int64_t count) override;
 
@@ -117,9 +122,15 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // Writes decoded bytes; past the member's declared size it throws
   // MemberOverflow instead (the member is damaged, and its decoding stops).
   void FlushOutput(const unsigned char* bytes, unsigned count);
-  // The free-space check before anything is written: the declared sizes of
-  // the members to be written against what the destination's volume has.
+  // The free-space check before anything is written: the room the members
+  // to be written need at the peak (SpaceNeeded) against what the
+  // destination's volume has.
   void CheckFreeSpace(uint64_t needed);
+  // Counts a selected member, by its stored name and central header's
+  // values, as the overwrite decision will treat it: skipped, new, or
+  // replacing an existing file (overwrite_decision.cpp).
+  void CountSpace(SpaceNeeded& space, const wchar_t* storedName, int host, uint32_t attributes, uint64_t size,
+                  uint64_t memberModified);
   // After a member that failed its check: reports the volumes it ran over
   // that look cut short; false when there are none.
   bool ReportShortVolumes(int firstVolume);
@@ -218,4 +229,5 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
 
   // Volumes of a split archive already reported missing (one report each).
   std::vector<bool> volumesReported;
+  bool volumeNotOpened = false;  // a volume was not there (or could not be opened)
 };

@@ -150,7 +150,7 @@ bool ExtractionRun::ReportShortVolumes(int firstVolume) {
       wchar_t name[kPathBufferChars];
       CopyBounded(name, r.lastVolumePath, kPathBufferChars);
       MakeVolumeName(name, kPathBufferChars, n);
-      VolumeMissing(n, name);
+      ReportVolume(n, name);
       found = true;
     }
   }

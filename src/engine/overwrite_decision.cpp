@@ -1,6 +1,7 @@
 // The overwrite decision. Update and freshen protect an existing file only
 // when it is at least as new as the member; an older file is replaced (or
 // asked about) whatever they say.
+#include "engine/directory_entry.h"
 #include "engine/extraction_run.h"
 #include "formats/zip/dos_times.h"
 #include "platform/paths.h"
@@ -75,4 +76,33 @@ Action ExtractionRun::ChooseAction() {
   // A new name: the output goes there.
   CopyBounded(outputPath, r.memberName, kNameChars);
   return Action::Extract;
+}
+
+void ExtractionRun::CountSpace(SpaceNeeded& space, const wchar_t* storedName, int host, uint32_t attributes,
+                               uint64_t size, uint64_t memberModified) {
+  // The output name as the member loop will make it.
+  wchar_t name[kNameChars];
+  CopyBounded(name, storedName, kNameChars);
+  if (IsDirectoryEntry(name, host, static_cast<int64_t>(size), attributes)) return;
+  MakeSafeMemberName(name);
+  if (name[0] == 0) return;
+  wchar_t path[kPathBufferChars];
+  CopyWithBackslashes(name, path, kPathBufferChars);
+  FileFacts existing;
+  const bool found = files.Lookup(path, existing);
+  const int comparison = !found ? -1 : existing.modified >= memberModified ? 1 : 0;
+  switch (DecideAction(comparison, options.overwriteMode, options.updateMode, options.freshenMode)) {
+    case Action::Skip:
+    case Action::Cancel:
+      return;
+    case Action::Extract:
+      if (found && !existing.isDirectory) {
+        space.AddReplacing(size, existing.size);
+        return;
+      }
+      break;
+    case Action::Ask:
+      break;
+  }
+  space.AddNew(size);
 }

@@ -1,16 +1,18 @@
 """Whole setup.exe runs whose script acts around the extraction: a Setup
-program started in the destination with the -sp parameters and the "sfx..."
-variables, SetupCode turning its exit code into 1000 + code, a Presetup that
-runs before the members are written, Delete clearing old files before the
-extraction, and TempMode extracting into a temporary folder that is gone
-after the run. The setup program is the record-args helper packed as a
-member."""
+program started in the destination by its full path with the -sp parameters
+and the "sfx..." variables, SetupCode turning its exit code into 1000 + code,
+a Presetup that runs before the members are written, a program that cannot be
+started (the run stops there, with exit code 6 and, with a window, the
+summary), Delete clearing old files before the extraction, and TempMode
+extracting into a temporary folder that is gone after the run. The setup
+program is the record-args helper packed as a member."""
 import os
 import shutil
 
 import sfxtest
 
 TEXTS = sfxtest.string_table()
+DIALOG = "Archivio auto-estraente Ostrel"
 
 
 def wine_exit(code):
@@ -53,6 +55,12 @@ class ScriptActions(sfxtest.SfxTestCase):
         # The presetup runs before the members are written; -sp is not for it.
         self.assertEqual(presetup["arg"], ["pre"])
         self.assertEqual(setup["arg"], ["x", "y"])
+        # Each started by its own full path, not through the shell's
+        # association for programs.
+        self.assertEqual(presetup["module"].lower(), recorder.lower())
+        installed = sfxtest.windows_path(os.path.join(out, "rec.exe"))
+        self.assertEqual(setup["module"].lower(), installed.lower())
+        self.assertTrue(setup["commandline"].lower().startswith('"%s"' % installed.lower()), setup["commandline"])
         for run in runs:
             self.assertEqual(run["cwd"].rstrip("\\").lower(), sfxtest.windows_path(out).lower())
             self.assertTrue(run["env"]["sfxname"].lower().endswith("setup.exe"), run["env"])
@@ -142,6 +150,43 @@ class ScriptActions(sfxtest.SfxTestCase):
                 self.assertEqual(code, 6, output)
                 self.assertIn(TEXTS["IDS_SETUP_NOT_STARTED"] % "missing.exe", sfxtest.read_log_lines(log))
         self.assertEqual(sfxtest.recorded_runs(self.log), [])
+
+    def test_a_program_that_cannot_start_stops_the_run_and_wins_over_setup_code(self):
+        # A Presetup that does not start stops the run before anything is
+        # written; after a Setup that does not start no later one runs; and
+        # the open error wins over the 1000 of a program that did run.
+        recorder = sfxtest.windows_path(os.path.join(sfxtest.BUILD, "bin", "record-args.exe"))
+        cases = [
+            ("presetup missing", "SetupCode\r\nPresetup=missing.exe\r\nSetup=rec.exe 0\r\n", 0, False),
+            ("setup missing first", "SetupCode\r\nSetup=missing.exe\r\nSetup=rec.exe 0\r\n", 0, True),
+            ("setup missing after a program", 'SetupCode\r\nPresetup="%s" pre\r\nSetup=missing.exe\r\n' % recorder,
+             1, True),
+        ]
+        for n, (name, script, runs, extracted) in enumerate(cases):
+            with self.subTest(name):
+                out = self.path("out%d" % n)
+                log = self.path("sfx%d.log" % n)
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                exe = self.path("setup%d.exe" % n)
+                sfxtest.pack(self.payload, exe, script=script)
+                code = sfxtest.run_unattended(exe, ["-s1", "-d" + sfxtest.windows_path(out),
+                                                    "-l" + sfxtest.windows_path(log)])
+                self.assertEqual(code, 6)
+                self.assertIn(TEXTS["IDS_SETUP_NOT_STARTED"] % "missing.exe", sfxtest.read_log_lines(log))
+                self.assertEqual(len(sfxtest.recorded_runs(self.log)), runs)
+                self.assertEqual(os.path.exists(os.path.join(out, "rec.exe")), extracted)
+
+    def test_a_program_that_cannot_start_ends_an_interactive_run_with_the_summary(self):
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, script="Setup=missing.exe\r\n")
+        out = self.path("out")
+        r = sfxtest.drive(exe, ["-s2", "-d" + sfxtest.windows_path(out)],
+                          ["box", "wait:" + DIALOG, "text:1", "click:1", "exit"])
+        self.assertEqual(r["box"], [TEXTS["IDS_ERRORS_SEEN"].replace("\n", "\\n")])
+        self.assertEqual(r["text 1"], [TEXTS["IDS_CLOSE"]])
+        self.assertEqual(r["exit"], ["6"])
+        self.assertTrue(os.path.exists(os.path.join(out, "rec.exe")))
 
     def test_temp_mode_extracts_into_a_temporary_folder_removed_afterwards(self):
         code, output = self.run_setup("TempMode=Continue?,Setup\r\nSetupCode\r\nSetup=rec.exe\r\n", "-s1")

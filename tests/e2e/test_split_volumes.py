@@ -73,7 +73,9 @@ class SplitVolumes(sfxtest.SfxTestCase):
     def test_a_missing_volume_costs_only_its_members(self):
         os.remove(os.path.join(self.ship, "setup.z02"))
         code, out, log = self.run_setup()
-        self.assertEqual(code, 3, log)
+        # The open error: the volume is to be put beside setup.exe, nothing
+        # is damaged.
+        self.assertEqual(code, 6, log)
         with open(os.path.join(self.source, "folder", "a_first.txt"), "rb") as f:
             first = f.read()
         with open(os.path.join(out, "folder", "a_first.txt"), "rb") as f:

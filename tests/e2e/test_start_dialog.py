@@ -121,6 +121,24 @@ class StartDialog(sfxtest.SfxTestCase):
         with open(os.path.join(good, "a.txt"), "rb") as f:
             self.assertEqual(f.read(), b"GOOD-MEMBER " * 1000)
 
+    def test_a_relative_name_after_a_refused_folder_is_taken_from_the_start_folder(self):
+        # The kernel's process folder can be entered but takes no file: the
+        # access test enters it and the probe fails. The name typed next is
+        # relative and must be found from where setup.exe was started, not
+        # from inside the folder just refused.
+        exe = self.path("setup.exe")
+        sfxtest.pack(self.payload, exe, stored=True)
+        start = self.path("start")
+        os.makedirs(start)
+        refused = "Z:\\proc"
+        r = sfxtest.drive(exe, ["-d" + refused],
+                          ["wait:" + CAPTION, "click:%d" % IDOK, "box", "wait:" + CAPTION,
+                           "set:%d=again" % PATH, "click:%d" % IDOK, "exit"], cwd=start)
+        self.assertEqual(r["box"], ['"%s"\\ncartella non accessibile' % refused])
+        self.assertEqual(r["exit"], ["0"])
+        with open(os.path.join(start, "again", "a.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"GOOD-MEMBER " * 1000)
+
     def test_pause_continue_and_cancel_while_paused(self):
         # Thousands of small files keep the run going for seconds on any
         # machine: a large one goes by before a pause can come.

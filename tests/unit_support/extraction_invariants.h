@@ -12,7 +12,9 @@
 //     junction or a symbolic link, to a folder beside it or to a file);
 //   - progress never went beyond its total;
 //   - every file the run created or replaced has a CRC-32 that a header of
-//     the archive declares (nothing unverified is ever put in place);
+//     the archive declares (nothing unverified is ever put in place), or,
+//     where the archive has AES members of vendor version 2 (CRC 0, vouched
+//     for by their authentication code), is no larger than the largest;
 //   - every file that was there before is still there, unchanged unless a
 //     file passing the rule above replaced it;
 //   - no temporary file (~zt*.tmp) is left;
@@ -119,11 +121,26 @@ void ForEachZip64Block(const uint8_t* extra, size_t length, Visit visit) {
   }
 }
 
+// Whether an extra field holds an AES block (0x9901) of vendor version 2,
+// whose member keeps CRC 0: its content is vouched for by its authentication
+// code, which the engine checks, not by a CRC the checker could compare.
+inline bool HasAesVersion2(const uint8_t* extra, size_t length) {
+  size_t pos = 0;
+  while (length - pos >= 4) {
+    const size_t blockSize = Get16(extra + pos + 2);
+    if (blockSize > length - pos - 4) return false;
+    if (Get16(extra + pos) == 0x9901 && blockSize >= 2 && Get16(extra + pos + 4) == 2) return true;
+    pos += 4 + blockSize;
+  }
+  return false;
+}
+
 // One local or central header found by its signature.
 struct Header {
   size_t at = 0;
   uint32_t crc = 0;
   uint64_t size = 0;  // declared uncompressed size, ZIP64 applied
+  bool authenticated = false;      // AES vendor version 2 (HasAesVersion2)
   bool defersToCentral = false;    // a local header with flag bit 3
   std::vector<uint64_t> offsets;   // a central header's local header offsets
 };
@@ -172,6 +189,7 @@ class DeclaredFacts {
         const size_t extraEnd = std::min(size, extraAt + Get16(p + 30));
         ApplyZip64(data + std::min(extraAt, size), extraEnd > extraAt ? extraEnd - extraAt : 0, Get32(p + 24),
                    Get32(p + 20), Get32(p + 42), true, h);
+        h.authenticated = HasAesVersion2(data + std::min(extraAt, size), extraEnd > extraAt ? extraEnd - extraAt : 0);
         centrals.push_back(h);
       } else if (p[2] == 3 && p[3] == 4 && i + 30 <= size) {
         Header h;
@@ -182,6 +200,7 @@ class DeclaredFacts {
         const size_t extraEnd = std::min(size, extraAt + Get16(p + 28));
         ApplyZip64(data + std::min(extraAt, size), extraEnd > extraAt ? extraEnd - extraAt : 0, Get32(p + 22),
                    Get32(p + 18), 0, false, h);
+        h.authenticated = HasAesVersion2(data + std::min(extraAt, size), extraEnd > extraAt ? extraEnd - extraAt : 0);
         locals.push_back(h);
       } else if (p[2] == 5 && p[3] == 6 && i + 22 <= size && endRecords < kMostEndRecords) {
         ++endRecords;
@@ -196,6 +215,7 @@ class DeclaredFacts {
     std::map<size_t, const Header*> localAt;
     for (const Header& l : locals) {
       localAt[l.at] = &l;
+      if (l.authenticated) authenticatedSize_ = std::max(authenticatedSize_, l.size);
       if (l.defersToCentral) continue;
       Raise(l.crc, l.size);
       sum_ = SaturatingAdd(sum_, l.size);
@@ -216,6 +236,7 @@ class DeclaredFacts {
         }
       }
       for (uint32_t crc : crcs) Raise(crc, largest);
+      if (c.authenticated) authenticatedSize_ = std::max(authenticatedSize_, largest);
       sum_ = SaturatingAdd(sum_, largest);
     }
   }
@@ -228,6 +249,9 @@ class DeclaredFacts {
   }
   // The declared sizes of every header added up (saturating).
   uint64_t SizeSum() const { return sum_; }
+  // The largest declared size of an AES member of vendor version 2 (0: none):
+  // a file no larger may hold content that no CRC declares.
+  uint64_t AuthenticatedSize() const { return authenticatedSize_; }
 
  private:
   void Raise(uint32_t crc, uint64_t size) {
@@ -236,6 +260,7 @@ class DeclaredFacts {
   }
   std::map<uint32_t, uint64_t> largest_;
   uint64_t sum_ = 0;
+  uint64_t authenticatedSize_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -278,14 +303,39 @@ inline const std::vector<PresetLink>& PresetLinks() {
 
 // ---------------------------------------------------------------------------
 // How a run is set up and answered, from two bytes: the setup byte has the
-// overwrite answers in bits 0-2, the password in bits 3-4, update / freshen
-// mode or a stop part way in bits 5-6 (the stop byte says after how many
-// StopRequested calls), and in bit 7 a disk that fails after some bytes.
+// overwrite answers in bits 0-2, the password in bits 3-4 (1: the password
+// given beforehand, 2: typed at the first prompt, 3: a wrong one typed),
+// update / freshen mode or a stop part way in bits 5-6 (the stop byte says
+// after how many StopRequested calls), and in bit 7 a disk that fails after
+// some bytes.
 
 struct RunSetup {
   uint8_t bits = 0;
   uint8_t stopAfter = 0;
+  // What modes 1 and 2 give. UTF-16 as the engine reads it (the host's wide
+  // functions do not agree with a 16-bit wchar_t).
+  std::u16string password = u"12345678";
 };
+
+// The setup a fuzz input carries behind its archive: the setup byte last,
+// the stop byte before it, and before that a byte whose low seven bits n,
+// when not 0, say that the n bytes in front of it are the password (Latin-1,
+// up to a zero byte). Without them (n is 0, or more than the input holds) the
+// password stays "12345678". Bytes behind the end record are where an
+// archive may hold anything, so the archive is read as it would be anyway.
+inline RunSetup SetupFromInput(const uint8_t* data, size_t size) {
+  RunSetup setup;
+  if (size == 0) return setup;
+  setup.bits = data[size - 1];
+  setup.stopAfter = size > 1 ? data[size - 2] : 0;
+  const size_t length = size > 2 ? data[size - 3] & 0x7F : 0;
+  if (length == 0 || size < length + 3) return setup;
+  std::u16string password;
+  for (const uint8_t* c = data + size - 3 - length; c < data + size - 3 && *c != 0; ++c)
+    password += static_cast<char16_t>(*c);
+  if (!password.empty()) setup.password = password;
+  return setup;
+}
 
 class ScriptedObserver final : public ExtractionObserver {
  public:
@@ -372,8 +422,8 @@ struct CheckedRun {
     }
     observer.overwritePolicy = policy;
     switch ((setup.bits >> 3) & 3) {
-      case 1: password.SetText(L"12345678"); break;
-      case 2: observer.passwordAnswer = L"12345678"; break;
+      case 1: password.SetText(reinterpret_cast<const wchar_t*>(setup.password.c_str())); break;
+      case 2: observer.passwordAnswer = reinterpret_cast<const wchar_t*>(setup.password.c_str()); break;
       case 3: observer.passwordAnswer = L"password1234"; break;
       default: break;
     }
@@ -505,6 +555,7 @@ inline std::vector<Breach> Check(const uint8_t* data, size_t size, CheckedRun& r
     if (unchangedPreset) continue;
     const uint32_t crc = ~UpdateCrc32(0xFFFFFFFFu, content.data(), content.size());
     if (!declared.DeclaresCrc(crc)) {
+      if (declared.AuthenticatedSize() > 0 && content.size() <= declared.AuthenticatedSize()) continue;
       breach(Rule::ContentMatchesCrc, "a file matches no CRC of the input: " + Printable(entry.name) + " (" +
                                           std::to_string(content.size()) + " bytes, CRC " + Hex(crc) + ")");
     } else if (content.size() > declared.LargestSizeFor(crc)) {

@@ -13,10 +13,11 @@ struct ScriptSettings {
   bool skipExisting;     // Overwrite=2: keep existing files without asking
   bool updateMode;       // extract only members newer than existing files
   bool freshenMode;      // ... and only over files that already exist
+  bool setupStartFailed;  // a Setup or Presetup program could not be started
   wchar_t* dialogText;   // heap text for the start dialog's pane, or null
   wchar_t* licenceText;  // heap text for the licence dialog, or null
   wchar_t defaultDestination[2048];
-  uint32_t setupExitCode;  // 1000 + the setup program's exit code, or 0
+  uint32_t setupExitCode;  // 1000 + the setup program's exit code, or 0 (also after a failed start)
   uint32_t exitDelayMs;    // pause before the process ends
 };
 

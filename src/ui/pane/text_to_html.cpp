@@ -115,8 +115,11 @@ bool LooksLikeHtml(const wchar_t* text) {
 }
 
 // A new heap text in which plain text's '<' and '&' are entities: a plain
-// text stays text in the browser, whatever it holds. Null when memory is short.
-wchar_t* EscapeMarkup(const wchar_t* text, size_t length) {
+// text stays text in the browser, whatever it holds. The one tag kept is
+// "<br>": the script puts it between the pieces of a text given on several
+// lines, and the break must show, as the fallback shows it. Null when
+// memory is short.
+wchar_t* EscapeMarkup(const wchar_t* text, size_t length, TagComparer equals) {
   constexpr wchar_t kLess[] = L"&lt;";
   constexpr wchar_t kAmpersand[] = L"&amp;";
   if (length > (SIZE_MAX / sizeof(wchar_t) - 1) / Length(kAmpersand)) return nullptr;
@@ -125,7 +128,10 @@ wchar_t* EscapeMarkup(const wchar_t* text, size_t length) {
   if (escaped == nullptr) return nullptr;
   Appender out(escaped, capacity);
   for (size_t i = 0; i < length; ++i) {
-    if (text[i] == L'<') {
+    if (TagAt(text, length, i, kLineBreakTag, equals)) {
+      out.Put(kLineBreakTag);
+      i += Length(kLineBreakTag) - 1;
+    } else if (text[i] == L'<') {
       out.Put(kLess);
     } else if (text[i] == L'&') {
       out.Put(kAmpersand);
@@ -145,7 +151,7 @@ wchar_t* BuildHtmlDocument(const wchar_t* text, TagComparer equals) {
   bool isHtml = LooksLikeHtml(text);
   wchar_t* escaped = nullptr;
   if (!isHtml) {
-    escaped = EscapeMarkup(text, length);
+    escaped = EscapeMarkup(text, length, equals);
     if (escaped == nullptr) return nullptr;
     text = escaped;
     length = TextLength(escaped);

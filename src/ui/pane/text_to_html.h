@@ -22,8 +22,9 @@ bool LooksLikeHtml(const wchar_t* text);
 // The whole document for the browser control: "<html>", the head that names
 // UTF-8, the text (unless it brings its own "<html>": then only what follows
 // that tag) and "</html>"; a text that does not look like HTML has its '<'
-// and '&' made entities and goes through PlainTextToHtml. Null when memory
-// is short.
+// and '&' made entities (all but those of "<br>", the break between the
+// pieces of a script's Text) and goes through PlainTextToHtml. Null when
+// memory is short.
 wchar_t* BuildHtmlDocument(const wchar_t* text, TagComparer equals = AsciiTagEquals);
 
 // Takes over a heap text and returns a new one with a style block in front,

@@ -315,6 +315,74 @@ TEST(FreeSpace, CountsNoMoreThanTheDataCanWrite) {
   }
 }
 
+// Only what will be written counts, at its peak: a replaced file is written
+// in full beside the old one, which goes only once the copy is in place.
+// Each case runs once on a volume with exactly the room it should need (the
+// run goes through) and once with a byte less (refused before anything is
+// written): the count is neither too small nor too large.
+TEST(FreeSpace, CountsOnlyWhatIsWrittenAtItsPeak) {
+  const Bytes data = Text(40000);
+  const Bytes archive = ZipBuilder().Add(Member("a.bin", data, true)).Add(Member("b.bin", data)).Build();
+  const uint64_t kOlder = 1;                 // before any member's time
+  const uint64_t kNewer = ~uint64_t{0} >> 2;  // after it
+  struct Existing {
+    const wchar_t* name;
+    size_t size;
+    uint64_t modified;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Existing> existing;
+    int overwriteMode;
+    bool update;
+    bool freshen;
+    uint64_t needed;
+    std::vector<OverwriteAnswer> answers;
+  };
+  const Case cases[] = {
+      {"nothing there", {}, 0, false, false, 80000, {}},
+      {"-o- keeps both", {{L"a.bin", 40000, kOlder}, {L"b.bin", 40000, kOlder}}, 2, false, false, 0, {}},
+      {"update: both as new", {{L"a.bin", 40000, kNewer}, {L"b.bin", 10, kNewer}}, 0, true, false, 0, {}},
+      {"freshen: neither there", {}, 0, false, true, 0, {}},
+      {"freshen: one older there", {{L"b.bin", 100, kOlder}}, 1, false, true, 40000, {}},
+      // The copy of a.bin beside the old one, then b.bin in the room a.bin left.
+      {"both replaced, same size", {{L"a.bin", 40000, kOlder}, {L"b.bin", 40000, kOlder}}, 1, false, false, 40000,
+       {}},
+      {"a large file replaced first", {{L"a.bin", 100000, kOlder}}, 1, false, false, 40000, {}},
+      // b.bin's copy comes when a.bin has taken its room already.
+      {"a large file replaced last", {{L"b.bin", 100000, kOlder}}, 1, false, false, 80000, {}},
+      // The answer could have been another name: the old file is counted as kept.
+      {"asked about", {{L"a.bin", 40000, kOlder}}, 0, false, false, 80000, {OverwriteAnswer::Yes}},
+  };
+  for (const Case& c : cases) {
+    for (const bool roomEnough : {true, false}) {
+      if (!roomEnough && c.needed == 0) continue;
+      SCOPED_TRACE(std::string(c.what) + (roomEnough ? ", room enough" : ", a byte short"));
+      Extraction x;
+      for (const Existing& file : c.existing) {
+        const Bytes old(file.size, 'o');
+        x.out.AddFile(file.name, old.data(), old.size(), 0, file.modified);
+      }
+      x.out.SetByteLimit(x.out.BytesStored() + c.needed - (roomEnough ? 0 : 1));
+      x.observer.overwriteAnswers = c.answers;
+      x.archive.AddFile(L"setup.exe", archive.data(), archive.size());
+      PrepareExtractOptions(x.options, L"setup.exe", c.update, c.freshen);
+      x.options.overwriteMode = c.overwriteMode;
+      const RunOutcome outcome =
+          std::make_unique<ExtractionRun>(RunContext{x.out, x.observer, x.options, x.password, 0, &x.archive})
+              ->Execute();
+      if (roomEnough) {
+        EXPECT_EQ(outcome.exitCode, EXIT_OK) << Lines(x.observer);
+        EXPECT_EQ(x.observer.Count(MessageKind::NoSpace), 0u);
+      } else {
+        EXPECT_EQ(outcome.exitCode, EXIT_WRITE) << Lines(x.observer);
+        EXPECT_EQ(x.observer.Count(MessageKind::NoSpace), 1u);
+        EXPECT_EQ(x.out.BytesWritten(), 0u) << "nothing is written";
+      }
+    }
+  }
+}
+
 // A size no disk has is damage, not a reason to abort the run.
 TEST(FreeSpace, ImpossibleSizesDoNotAbortTheRun) {
   const Bytes text = BytesOf("small\n");

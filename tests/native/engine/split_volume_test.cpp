@@ -73,17 +73,21 @@ TEST(SplitVolumes, AMissingOrShortVolumeFailsOnlyTheMembersOnIt) {
     size_t keep;         // bytes of it kept; npos: missing
     std::vector<std::string> good;
     std::vector<std::string> lost;
+    // A volume that is not there is to be put beside the program (the open
+    // error); one cut short is damage.
+    ExitCode exitCode;
   };
   const size_t kMissing = std::string::npos;
   const Case cases[] = {
       {"middle volume missing", "setup.z02", kMissing,
-       {"folder\\a_first.txt", "folder\\sub\\mid.txt", "folder\\empty1.txt"}, {"folder\\big.txt"}},
+       {"folder\\a_first.txt", "folder\\sub\\mid.txt", "folder\\empty1.txt"}, {"folder\\big.txt"}, EXIT_OPEN},
       {"middle volume short", "setup.z02", 40000,
-       {"folder\\a_first.txt", "folder\\sub\\mid.txt", "folder\\empty1.txt"}, {"folder\\big.txt"}},
+       {"folder\\a_first.txt", "folder\\sub\\mid.txt", "folder\\empty1.txt"}, {"folder\\big.txt"}, EXIT_DAMAGED},
       {"first volume missing", "setup.z01", kMissing,
-       {"folder\\sub\\mid.txt", "folder\\sub\\empty2.txt"}, {"folder\\a_first.txt", "folder\\big.txt"}},
+       {"folder\\sub\\mid.txt", "folder\\sub\\empty2.txt"}, {"folder\\a_first.txt", "folder\\big.txt"},
+       EXIT_OPEN},
       {"third volume missing", "setup.z03", kMissing, {"folder\\a_first.txt", "folder\\empty1.txt"},
-       {"folder\\big.txt", "folder\\sub\\mid.txt"}},
+       {"folder\\big.txt", "folder\\sub\\mid.txt"}, EXIT_OPEN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,7 +100,7 @@ TEST(SplitVolumes, AMissingOrShortVolumeFailsOnlyTheMembersOnIt) {
       it->bytes.resize(c.keep);
     Extraction x;
     const RunOutcome outcome = RunSet(x, volumes);
-    EXPECT_NE(outcome.exitCode, EXIT_OK);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << Lines(x.observer);
     EXPECT_FALSE(outcome.aborted) << Lines(x.observer);
     for (const std::string& name : c.good) EXPECT_TRUE(ContentOf(x.out, name).has_value()) << name << "\n" << Lines(x.observer);
     for (const std::string& name : c.lost) EXPECT_FALSE(ContentOf(x.out, name).has_value()) << name;

@@ -7,8 +7,9 @@
 //                     current folder)
 //   RECORDARGS_EXIT   the exit code (decimal, default 0)
 //   RECORDARGS_SLEEP  milliseconds to wait before recording (default 0)
-// One run is recorded as the lines "run", "commandline=...", "arg=..." for
-// each argument, "cwd=...", "env:name=value" for each variable, "end".
+// One run is recorded as the lines "run", "module=..." (the program's own
+// file, as the system loaded it), "commandline=...", "arg=..." for each
+// argument, "cwd=...", "env:name=value" for each variable, "end".
 #include <windows.h>
 #include <shellapi.h>
 
@@ -46,6 +47,9 @@ int wmain() {
   if (!pause.empty()) Sleep(static_cast<DWORD>(std::wcstoul(pause.c_str(), nullptr, 10)));
 
   std::wstring record = L"run\n";
+  wchar_t module[2048];
+  const DWORD moduleLength = GetModuleFileNameW(nullptr, module, 2048);
+  record += L"module=" + std::wstring(module, moduleLength < 2048 ? moduleLength : 0) + L"\n";
   record += L"commandline=" + std::wstring(GetCommandLineW()) + L"\n";
   int count = 0;
   wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -114,6 +114,23 @@ TEST(BrowserHosting, EmbedsNavigatesLoadsAndReleasesInOrder) {
   EXPECT_EQ(fake.clientSite, nullptr);
 }
 
+// Two plain Text lines of a script reach the pane joined by "<br>": the
+// browser must get that break as a tag, while the rest of the plain text
+// stays text.
+TEST(BrowserHosting, BreakBetweenPlainTextPiecesReachesTheBrowserAsATag) {
+  FakeBrowser fake;
+  FakeBrowserRegistration registration(fake);
+  ASSERT_TRUE(registration.registered);
+  {
+    PaneDialog d(L"STARTDLG", IDC_START_TEXT);
+    d.Show(L"Prima <b>riga<br>seconda riga");
+    const std::string& loaded = fake.document.loaded;
+    EXPECT_NE(loaded.find("Prima &lt;b>riga<br>seconda riga</html>"), std::string::npos) << loaded.c_str();
+    EXPECT_EQ(loaded.find("&lt;br>"), std::string::npos) << loaded.c_str();
+    d.pane.ReleaseBrowser();
+  }
+}
+
 TEST(BrowserHosting, ShowingAgainLetsGoOfTheFirstControl) {
   FakeBrowser fake;
   FakeBrowserRegistration registration(fake);

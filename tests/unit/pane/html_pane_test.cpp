@@ -71,6 +71,8 @@ TEST(HtmlPane, WithoutAnEngineTheTextShowsPlainInThePlaceholder) {
        L"Benvenuto in Ostrel\r\n\r\nPremi Installa."},
       {L"STARTDLG", IDC_START_TEXT, L"uno  due\r\ntre", L"uno due\r\ntre"},
       {L"LICENSEDLG", IDC_LICENCE_TEXT, L"Licenza<br>d'uso</b>", L"Licenza\r\nd'uso"},
+      // Two plain Text lines of a script, as the script joins them.
+      {L"STARTDLG", IDC_START_TEXT, L"Prima riga<br>seconda riga", L"Prima riga\r\nseconda riga"},
   };
   for (const auto& c : cases) {
     PaneDialog d(c.dialog, c.placeholder);

@@ -84,6 +84,12 @@ TEST(BuildHtmlDocument, WrapsHtmlAsIsAndMakesPlainTextPresentable) {
       {L"opening tag only: plain, tag shown", L"solo <b>grassetto\r\n\r\nfine  qui",
        kStyle + kHead + L"solo &lt;b>grassetto<br>fine &nbsp;qui</html>"},
       {L"empty text", L"", kStyle + kHead + L"</html>"},
+      // The script joins the pieces of a Text given on several lines with
+      // "<br>": in a plain text that one tag is kept, so the break shows.
+      {L"break between plain pieces", L"uno<br>due  & tre", kStyle + kHead + L"uno<br>due &nbsp;&amp; tre</html>"},
+      {L"break in any case", L"uno<BR>due", kStyle + kHead + L"uno<br>due</html>"},
+      {L"a cut break tag is text", L"uno<br", kStyle + kHead + L"uno&lt;br</html>"},
+      {L"a break with attributes is text", L"uno<br class=x>due", kStyle + kHead + L"uno&lt;br class=x>due</html>"},
   };
   for (const auto& comparer : kComparers) {
     for (const auto& c : cases) {
@@ -104,6 +110,7 @@ TEST(HtmlToPlainText, RemovesMarkupForTheFallbackControl) {
   const PlainCase cases[] = {
       {L"paragraph end", L"uno</p>due", L"uno\r\n\r\ndue"},
       {L"line break tag", L"uno<br>due</b>", L"uno\r\ndue"},
+      {L"line break tag in plain text", L"uno<br>due", L"uno\r\ndue"},
       {L"tags in any case", L"<P>uno</P>due<BR>tre", L"uno\r\n\r\ndue\r\ntre"},
       {L"entity between spaces", L"a &amp; b</i>", L"a b"},
       {L"ampersand without semicolon", L"a & b</i>", L"a & b"},

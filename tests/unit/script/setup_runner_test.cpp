@@ -1,8 +1,9 @@
 // Setup and Presetup: how a command line splits into the file and its
-// parameters (and the verb of a setup information file), and real starts of
-// a recording helper program: its arguments, current folder and "sfx..."
-// variables, waiting, SetupCode's 1000 + exit code, and the pause left after
-// a target that is not an .exe.
+// parameters (and the verb of a setup information file), what is started for
+// a program and an installer package, and real starts of a recording helper
+// program: its own full path, its arguments, current folder and "sfx..."
+// variables, waiting, SetupCode's 1000 + exit code, the pause left after a
+// target that is not an .exe, and a start that fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,73 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     script_test::LabelOf<RequestCase>);
 
+// From the script's line to what CreateProcessW gets: a program is started
+// by its own path, an installer package by the system folder's msiexec, and
+// neither through the user's file associations.
+struct LaunchCase {
+  const char* label;
+  std::wstring line;
+  bool presetup;
+  SetupLaunch launch;
+  std::wstring application;
+  std::wstring command;
+};
+
+class LaunchCommandTest : public ScriptStateTest, public testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchCommandTest, BuildsTheProgramAndItsCommandLine) {
+  const LaunchCase& c = GetParam();
+  lstrcpynW(sfx.cmdSetupParams, L"-from-switch", kPathChars);
+  std::wstring line = c.line;
+  SetupRequest request;
+  ASSERT_TRUE(BuildSetupRequest(line.data(), c.presetup, request));
+  ASSERT_EQ(LaunchOf(request.file), c.launch);
+  if (c.launch == SetupLaunch::Shell) return;
+  wchar_t application[kPathBufferChars];
+  wchar_t command[2 * kPathBufferChars];
+  ASSERT_TRUE(BuildLaunchCommand(c.launch, request.file, request.parameters, L"C:\\Win\\System32", application,
+                                 kPathBufferChars, command, 2 * kPathBufferChars));
+  EXPECT_EQ(std::wstring(application), c.application);
+  EXPECT_EQ(std::wstring(command), c.command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runner, LaunchCommandTest,
+    testing::Values(
+        LaunchCase{"program_with_parameters", L"C:\\d\\setup.exe /silent", false, SetupLaunch::Program,
+                   L"C:\\d\\setup.exe", L"\"C:\\d\\setup.exe\" /silent"},
+        LaunchCase{"program_any_case", L"C:\\d\\SETUP.EXE", true, SetupLaunch::Program, L"C:\\d\\SETUP.EXE",
+                   L"\"C:\\d\\SETUP.EXE\""},
+        LaunchCase{"quoted_program_keeps_one_space", L"\"C:\\My Apps\\setup.exe\" /q", false, SetupLaunch::Program,
+                   L"C:\\My Apps\\setup.exe", L"\"C:\\My Apps\\setup.exe\" /q"},
+        LaunchCase{"program_takes_the_switch", L"C:\\d\\setup.exe", false, SetupLaunch::Program,
+                   L"C:\\d\\setup.exe", L"\"C:\\d\\setup.exe\" -from-switch"},
+        LaunchCase{"package_to_msiexec", L"C:\\d\\app.msi /qn TARGETDIR=\"C:\\A B\"", false,
+                   SetupLaunch::Installer, L"C:\\Win\\System32\\msiexec.exe",
+                   L"\"C:\\Win\\System32\\msiexec.exe\" /i \"C:\\d\\app.msi\" /qn TARGETDIR=\"C:\\A B\""},
+        LaunchCase{"quoted_package_without_parameters", L"\"C:\\My Apps\\App.MSI\"", true, SetupLaunch::Installer,
+                   L"C:\\Win\\System32\\msiexec.exe",
+                   L"\"C:\\Win\\System32\\msiexec.exe\" /i \"C:\\My Apps\\App.MSI\""},
+        LaunchCase{"package_switch_glued", L"C:\\d\\app.msi/qn", true, SetupLaunch::Installer,
+                   L"C:\\Win\\System32\\msiexec.exe",
+                   L"\"C:\\Win\\System32\\msiexec.exe\" /i \"C:\\d\\app.msi\" /qn"},
+        LaunchCase{"document_to_the_shell", L"readme.txt", false, SetupLaunch::Shell, L"", L""},
+        LaunchCase{"information_file_to_the_shell", L"driver.inf", false, SetupLaunch::Shell, L"", L""},
+        LaunchCase{"no_extension_to_the_shell", L"C:\\d\\setup", false, SetupLaunch::Shell, L"", L""}),
+    script_test::LabelOf<LaunchCase>);
+
+TEST(LaunchCommand, ALineTooLongForTheBufferIsNotStarted) {
+  wchar_t application[64];
+  wchar_t command[64];
+  const std::wstring longName = L"C:\\" + std::wstring(70, L'x') + L".exe";
+  EXPECT_FALSE(BuildLaunchCommand(SetupLaunch::Program, longName.c_str(), nullptr, L"C:\\S", application, 64,
+                                  command, 64));
+  EXPECT_FALSE(BuildLaunchCommand(SetupLaunch::Program, L"C:\\a.exe", std::wstring(60, L'p').c_str(), L"C:\\S",
+                                  application, 64, command, 64));
+  EXPECT_FALSE(BuildLaunchCommand(SetupLaunch::Installer, L"C:\\a.msi", nullptr, std::wstring(60, L's').c_str(),
+                                  application, 64, command, 64));
+}
+
 TEST_F(ScriptStateTest, ExistingFileIsMadeFull) {
   ScratchFolder folder;
   ASSERT_TRUE(script_test::WriteBytes(folder / L"tool.exe", "MZ"));
@@ -96,6 +164,8 @@ TEST_F(ScriptStateTest, ExistingFileIsMadeFull) {
 
 // One recorded start of the helper: its lines between "run" and "end".
 struct RecordedRun {
+  std::wstring module;
+  std::wstring commandLine;
   std::vector<std::wstring> args;
   std::wstring cwd;
   std::vector<std::wstring> env;
@@ -116,6 +186,8 @@ std::vector<RecordedRun> ReadRuns(const std::wstring& logPath) {
     if (runs.empty()) continue;
     if (line.rfind(L"arg=", 0) == 0) runs.back().args.push_back(line.substr(4));
     if (line.rfind(L"cwd=", 0) == 0) runs.back().cwd = line.substr(4);
+    if (line.rfind(L"module=", 0) == 0) runs.back().module = line.substr(7);
+    if (line.rfind(L"commandline=", 0) == 0) runs.back().commandLine = line.substr(12);
     if (line.rfind(L"env:", 0) == 0) runs.back().env.push_back(line.substr(4));
   }
   return runs;
@@ -268,6 +340,60 @@ TEST_F(SetupProgramTest, ProgramInAFolderNamedWithForwardSlashesIsRun) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].args, std::vector<std::wstring>{L"/x"});
   EXPECT_EQ(sfx.script.setupExitCode, 1000u);
+}
+
+TEST_F(SetupProgramTest, ProgramStartsByItsOwnFullPath) {
+  RunStage(L"SetupCode\nSetup=rec.exe one", STAGE_FINISH);
+  const std::vector<RecordedRun> runs = ReadRuns(log);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].module, dest + L"\\rec.exe");
+  EXPECT_EQ(runs[0].commandLine, L"\"" + dest + L"\\rec.exe\" one");
+}
+
+// A bare name that is not in the destination is not looked for: neither
+// beside this program nor on the PATH, where anybody may have put one. The
+// system's own programs are named by their folder.
+TEST_F(SetupProgramTest, ProgramIsOnlyTheFileNamedNeverOneFoundElsewhere) {
+  ScratchFolder onPath;
+  const std::wstring beside = script_test::ToolPath(L"planted-probe.exe");
+  ASSERT_TRUE(CopyFileW((dest + L"\\rec.exe").c_str(), beside.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((dest + L"\\rec.exe").c_str(), (onPath / L"planted-probe.exe").c_str(), FALSE));
+  wchar_t savedPath[8192];
+  const DWORD pathLength = GetEnvironmentVariableW(L"PATH", savedPath, 8192);
+  SetEnvironmentVariableW(L"PATH", (onPath.Path() + L";" + std::wstring(savedPath, pathLength)).c_str());
+  exitStatus.exitCode = EXIT_OK;
+  sfx.script.returnSetupCode = true;
+  RunStage(L"Setup=planted-probe.exe", STAGE_FINISH);
+  SetEnvironmentVariableW(L"PATH", savedPath);
+  DeleteFileW(beside.c_str());
+  EXPECT_TRUE(ReadRuns(log).empty()) << "started from beside the program or from the PATH";
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OPEN);
+
+  script_test::ResetScriptState();
+  exitStatus.exitCode = EXIT_OK;
+  sfx.script.returnSetupCode = true;
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  RunStage(L"Setup=" + std::wstring(system) + L"\\cmd.exe /c exit 7", STAGE_FINISH);
+  EXPECT_EQ(sfx.script.setupExitCode, 1007u) << "the system folder's cmd.exe by its path";
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OK);
+}
+
+// After a start that failed, nothing further starts, the failure is counted
+// for the dialog's summary, and the open error wins over an earlier program's
+// SetupCode. The dialog an earlier Setup hid comes back for the summary.
+TEST_F(SetupProgramTest, FailedStartIsCountedStopsLaterProgramsAndWinsOverSetupCode) {
+  auto& dialog = script_test::SharedStartDialog();
+  exitStatus.exitCode = EXIT_OK;
+  uiState.loggedCount = 0;
+  RunStage(L"SetupCode\nSetup=rec.exe\nSetup=missing.exe\nSetup=rec.exe", STAGE_FINISH, dialog.Window());
+  EXPECT_EQ(ReadRuns(log).size(), 1u) << "only the program before the failure";
+  EXPECT_EQ(uiState.loggedCount, 1);
+  EXPECT_EQ(exitStatus.exitCode, EXIT_OPEN);
+  EXPECT_EQ(sfx.script.setupExitCode, 0u) << "1000 of the first program must not win";
+  EXPECT_TRUE(IsWindowVisible(dialog.Window()));
+  uiState.loggedCount = 0;
+  exitStatus.exitCode = EXIT_OK;
 }
 
 // A program that cannot be started is an error of the run: with SetupCode it
