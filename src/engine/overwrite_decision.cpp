@@ -88,6 +88,9 @@ void ExtractionRun::CountSpace(SpaceNeeded& space, const wchar_t* storedName, in
   if (name[0] == 0) return;
   wchar_t path[kPathBufferChars];
   CopyWithBackslashes(name, path, kPathBufferChars);
+  // A member behind a link is refused when its turn comes and writes
+  // nothing; its name is not looked up through the link either.
+  if (!FoldersAreReal(path)) return;
   FileFacts existing;
   const bool found = files.Lookup(path, existing);
   const int comparison = !found ? -1 : existing.modified >= memberModified ? 1 : 0;
