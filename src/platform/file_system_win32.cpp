@@ -48,6 +48,7 @@ class Win32OpenFile final : public FileStream {
 }  // namespace
 
 std::unique_ptr<FileStream> Win32FileSystem::OpenForReading(const wchar_t* name) {
+  if (image_ != nullptr && image_->Serves(name)) return image_->OpenStream();
   SystemName system(name);
   if (!system.Get()) return nullptr;
   auto opened = std::make_unique<Win32OpenFile>();
@@ -87,6 +88,11 @@ FolderResult Win32FileSystem::CreateFolder(const wchar_t* name) {
 }
 
 bool Win32FileSystem::Lookup(const wchar_t* name, FileFacts& facts) {
+  if (image_ != nullptr && image_->Serves(name)) {
+    facts = FileFacts{};
+    facts.size = static_cast<uint64_t>(image_->ContentLength());
+    return true;
+  }
   SystemName system(name);
   FoundFile found;
   if (!system.Get() || !QueryFile(system.Get(), found)) return false;

@@ -1,0 +1,98 @@
+// The module image over one Win32 handle. Every read names its own position
+// (ReadFile with an OVERLAPPED offset), so the readers of the image never
+// move each other's position, and a duplicate of the handle in another
+// process does not disturb them either.
+#include "platform/module_image.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "platform/paths.h"
+
+namespace {
+
+int ReadImageAt(void* handle, int64_t position, uint8_t* buffer, size_t size) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
+  DWORD got = 0;
+  if (!ReadFile(static_cast<HANDLE>(handle), buffer, static_cast<DWORD>(size), &got, &at)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return static_cast<int>(got);
+}
+
+class ImageStream final : public FileStream {
+ public:
+  ImageStream(void* handle, int64_t length) : handle_(handle), length_(length) {}
+
+  int64_t Read(void* buffer, uint32_t count) override {
+    if (position_ >= length_) return 0;
+    if (static_cast<int64_t>(count) > length_ - position_) count = static_cast<uint32_t>(length_ - position_);
+    const int got = ReadImageAt(handle_, position_, static_cast<uint8_t*>(buffer), count);
+    if (got > 0) position_ += got;
+    return got;
+  }
+  bool Write(const void*, uint32_t) override { return false; }
+  bool Seek(int64_t position) override {
+    if (position < 0) return false;
+    position_ = position;
+    return true;
+  }
+  int64_t Position() override { return position_; }
+  int64_t Length() override { return length_; }
+  bool SetEndHere() override { return false; }
+  bool SetTimes(uint64_t, uint64_t, uint64_t) override { return false; }
+  // The handle belongs to the image, which closes it at the end of the run.
+  bool Close() override { return true; }
+
+ private:
+  void* handle_;
+  int64_t length_;
+  int64_t position_ = 0;
+};
+
+}  // namespace
+
+bool ModuleImage::Open(const wchar_t* path) {
+  // No write and no delete sharing: the file stays what it is, under its
+  // name, while this run lasts.
+  auto open = [](const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE handle = open(path);
+  wchar_t longPath[kPathBufferChars];
+  if (handle == INVALID_HANDLE_VALUE && ToLongPath(path, longPath, kPathBufferChars)) handle = open(longPath);
+  return handle != INVALID_HANDLE_VALUE && Adopt(handle, path);
+}
+
+bool ModuleImage::Adopt(void* handle, const wchar_t* path) {
+  Close();
+  LARGE_INTEGER size;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(static_cast<HANDLE>(handle), &size)) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(static_cast<HANDLE>(handle));
+    return false;
+  }
+  handle_ = handle;
+  path_ = path;
+  extent_ = FindSignedExtent(ReadImageAt, handle, size.QuadPart, &contentLength_);
+  return true;
+}
+
+void ModuleImage::Close() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+  path_ = nullptr;
+  contentLength_ = 0;
+  extent_ = SignedExtent::Unsigned;
+}
+
+bool ModuleImage::Serves(const wchar_t* name) const {
+  return handle_ != nullptr && name != nullptr && std::wcscmp(name, path_) == 0;
+}
+
+std::unique_ptr<FileStream> ModuleImage::OpenStream() const {
+  if (handle_ == nullptr) return nullptr;
+  return std::make_unique<ImageStream>(handle_, contentLength_);
+}
