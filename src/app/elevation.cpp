@@ -49,14 +49,14 @@ bool ParseReference(const wchar_t* text, DWORD* processId, uint64_t* handleValue
 
 HANDLE AsHandle(uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)); }
 
-// A file handle of process, with the same access, into target.
-bool DuplicateFile(HANDLE process, uint64_t value, UniqueFile& target) {
+// A handle of process, with the same access, in this process; null when
+// there is none. The caller hands it to its owner at once.
+HANDLE DuplicateFrom(HANDLE process, uint64_t value) {
   HANDLE copy = nullptr;
   if (value == 0 || !DuplicateHandle(process, AsHandle(value), GetCurrentProcess(), &copy, 0, FALSE,
                                      DUPLICATE_SAME_ACCESS))
-    return false;
-  target.Reset(copy);
-  return true;
+    return nullptr;
+  return copy;
 }
 
 // Appends value with every double quote doubled, so that the tokenizer of
@@ -138,9 +138,11 @@ HandoffResult TakeHandoff(HANDLE process, uint64_t mappingHandle, HandedFiles& f
   if (block->size != sizeof(HandoffBlock) || block->version != kHandoffVersion) return HandoffResult::BadBlock;
   // Without the program's file the copy would have to open its path again;
   // a log file named but not handed over would be opened by name.
-  if (!DuplicateFile(process, block->moduleFile, files.module) ||
-      (block->logFile != 0 && !DuplicateFile(process, block->logFile, files.log))) {
-    return HandoffResult::BadBlock;
+  if (!files.module.Adopt(DuplicateFrom(process, block->moduleFile), sfx.modulePath)) return HandoffResult::BadBlock;
+  if (block->logFile != 0) {
+    HANDLE log = DuplicateFrom(process, block->logFile);
+    if (log == nullptr) return HandoffResult::BadBlock;
+    files.log.Adopt(log);
   }
 
   std::memcpy(&sfx.handoff, block, sizeof(HandoffBlock));

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "app/sfx_state.h"
-#include "platform/win_handles.h"
+#include "platform/module_image.h"
+#include "ui/log_file.h"
 
 // The exit code of an elevated copy that could not take over: its -el switch
 // names no process and mapping it can use, or the block there is not one of
@@ -19,13 +20,13 @@ enum class HandoffResult {
   BadBlock,      // too small, another size or version, or files that cannot be taken over
 };
 
-// The files the first instance hands over with the block: the program's own
-// file, which the copy reads instead of opening its path again, and the log
-// file (none without -l), which the copy appends to instead of opening a
-// path that the user can write to with administrator rights.
+// Where the files the first instance hands over with the block go: the
+// program's own file, which the copy reads instead of opening its path again,
+// and the log file (none without -l), which the copy appends to instead of
+// opening a path that the user can write to with administrator rights.
 struct HandedFiles {
-  UniqueFile module;
-  UniqueFile log;
+  ModuleImage& module;
+  LogFile& log;
 };
 
 // Child side: reference is the -el switch's "<pid>:<handle>". The process it

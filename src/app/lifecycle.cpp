@@ -75,13 +75,9 @@ int RefuseRun(LogFile& logFile, const wchar_t* text, int exitCode) {
 // The elevated copy takes the program's file and the log file from the
 // instance that started it.
 bool TakeOverFromFirstInstance(LogFile& logFile) {
-  HandedFiles handed;
+  HandedFiles handed{moduleImage, logFile};
   if (ReceiveHandoff(sfx.handoffReference, handed) != HandoffResult::Received) return false;
-  moduleImage.Adopt(handed.module.Release(), sfx.modulePath);
-  if (handed.log) {
-    logFile.Adopt(handed.log.Release());
-    uiState.logFile = &logFile;
-  }
+  if (logFile.IsOpen()) uiState.logFile = &logFile;
   return true;
 }
 

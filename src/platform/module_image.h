@@ -6,11 +6,12 @@
 //
 // For every reader the file ends where its signed content ends
 // (signed_extent.h): a signed file at the start of its certificate table.
+// The readers are the file system's (win32_file_system.h), which serves the
+// program's path from here.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
-#include "platform/file_system.h"
 #include "platform/signed_extent.h"
 
 class ModuleImage {
@@ -35,9 +36,6 @@ class ModuleImage {
   void* Handle() const { return handle_; }
   // Whether name is the path this image stands for.
   bool Serves(const wchar_t* name) const;
-  // A reader of the content with a position of its own (several may be open
-  // at once); null while closed. It ends where the content ends.
-  std::unique_ptr<FileStream> OpenStream() const;
   int64_t ContentLength() const { return contentLength_; }
 
  private:
@@ -46,3 +44,7 @@ class ModuleImage {
   int64_t contentLength_ = 0;
   SignedExtent extent_ = SignedExtent::Unsigned;
 };
+
+// Reads up to size bytes of the file behind handle at position, without
+// moving anybody's position; the count read, 0 at the end, -1 on failure.
+int ReadImageAt(void* handle, int64_t position, uint8_t* buffer, size_t size);

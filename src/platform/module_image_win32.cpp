@@ -1,7 +1,8 @@
 // The module image over one Win32 handle. Every read names its own position
 // (ReadFile with an OVERLAPPED offset), so the readers of the image never
 // move each other's position, and a duplicate of the handle in another
-// process does not disturb them either.
+// process does not disturb them either. The readers themselves are the
+// disk's open files (file_system_win32.cpp) in their image form.
 #include "platform/module_image.h"
 
 #include <windows.h>
@@ -9,8 +10,6 @@
 #include <cwchar>
 
 #include "platform/paths.h"
-
-namespace {
 
 int ReadImageAt(void* handle, int64_t position, uint8_t* buffer, size_t size) {
   OVERLAPPED at = {};
@@ -22,38 +21,6 @@ int ReadImageAt(void* handle, int64_t position, uint8_t* buffer, size_t size) {
   }
   return static_cast<int>(got);
 }
-
-class ImageStream final : public FileStream {
- public:
-  ImageStream(void* handle, int64_t length) : handle_(handle), length_(length) {}
-
-  int64_t Read(void* buffer, uint32_t count) override {
-    if (position_ >= length_) return 0;
-    if (static_cast<int64_t>(count) > length_ - position_) count = static_cast<uint32_t>(length_ - position_);
-    const int got = ReadImageAt(handle_, position_, static_cast<uint8_t*>(buffer), count);
-    if (got > 0) position_ += got;
-    return got;
-  }
-  bool Write(const void*, uint32_t) override { return false; }
-  bool Seek(int64_t position) override {
-    if (position < 0) return false;
-    position_ = position;
-    return true;
-  }
-  int64_t Position() override { return position_; }
-  int64_t Length() override { return length_; }
-  bool SetEndHere() override { return false; }
-  bool SetTimes(uint64_t, uint64_t, uint64_t) override { return false; }
-  // The handle belongs to the image, which closes it at the end of the run.
-  bool Close() override { return true; }
-
- private:
-  void* handle_;
-  int64_t length_;
-  int64_t position_ = 0;
-};
-
-}  // namespace
 
 bool ModuleImage::Open(const wchar_t* path) {
   // No write and no delete sharing: the file stays what it is, under its
@@ -90,9 +57,4 @@ void ModuleImage::Close() {
 
 bool ModuleImage::Serves(const wchar_t* name) const {
   return handle_ != nullptr && name != nullptr && std::wcscmp(name, path_) == 0;
-}
-
-std::unique_ptr<FileStream> ModuleImage::OpenStream() const {
-  if (handle_ == nullptr) return nullptr;
-  return std::make_unique<ImageStream>(handle_, contentLength_);
 }

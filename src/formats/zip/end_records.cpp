@@ -12,7 +12,6 @@
 
 namespace {
 
-const unsigned char kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 const unsigned char kZip64EndSignature[4] = {0x50, 0x4B, 0x06, 0x06};
 const unsigned char kCentralSignature[4] = {0x50, 0x4B, 0x01, 0x02};
 constexpr int kEndRecordSize = static_cast<int>(kEndRecordBytes);

@@ -93,7 +93,9 @@ TEST(ReceiveHandoff, TakesABlockOnlyFromTheParent) {
   UniqueKernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));  // a handle, but not a mapping
   ASSERT_TRUE(event);
   const std::wstring self = std::to_wstring(GetCurrentProcessId());
-  HandedFiles files;
+  ModuleImage image;
+  LogFile log(L"");
+  HandedFiles files{image, log};
   for (const std::wstring& reference :
        {std::wstring(L""), std::wstring(L"x"), std::wstring(L"12"), std::wstring(L"12:"),
         std::wstring(L"0:0x4"), std::wstring(L"4294967294:0x4"), self + L":0", self + L":0x4junk",
@@ -104,11 +106,11 @@ TEST(ReceiveHandoff, TakesABlockOnlyFromTheParent) {
   for (uint64_t value : {uint64_t{0xfff0}, ValueOf(event.Get())}) {
     EXPECT_EQ(TakeHandoff(GetCurrentProcess(), value, files), HandoffResult::BadReference) << value;
   }
-  EXPECT_FALSE(files.module);
+  EXPECT_FALSE(image.IsOpen());
   // The same block taken from a process accepted as the parent.
   EXPECT_EQ(TakeHandoff(GetCurrentProcess(), ValueOf(mapping.Get()), files), HandoffResult::Received);
-  EXPECT_TRUE(files.module);
-  EXPECT_FALSE(files.log);
+  EXPECT_TRUE(image.IsOpen());
+  EXPECT_FALSE(log.IsOpen());
   std::memset(&sfx.handoff, 0, sizeof(sfx.handoff));
 }
 
@@ -157,7 +159,9 @@ TEST(ReceiveHandoff, ChecksSizeVersionAndFiles) {
     }
     sfx.cmdDestPath[0] = 0;
     cmdPassword.Clear();
-    HandedFiles files;
+    ModuleImage image;
+    LogFile log(L"");
+    HandedFiles files{image, log};
     EXPECT_EQ(TakeHandoff(GetCurrentProcess(), ValueOf(mapping.Get()), files), c.result);
     wchar_t password[128];
     cmdPassword.GetText(password, 128);
@@ -166,9 +170,9 @@ TEST(ReceiveHandoff, ChecksSizeVersionAndFiles) {
       EXPECT_STREQ(password, L"from the block");
       EXPECT_EQ(block->ack, 1u);
       // The handed files are this process's own handles now.
-      EXPECT_TRUE(files.module);
-      EXPECT_NE(files.module.Get(), own.Get());
-      EXPECT_TRUE(files.log);
+      EXPECT_TRUE(image.IsOpen());
+      EXPECT_NE(image.Handle(), own.Get());
+      EXPECT_TRUE(log.IsOpen());
       // The password's plain copies are wiped: the shared view and the state's block.
       EXPECT_EQ(block->password[0], 0);
       EXPECT_EQ(sfx.handoff.password[0], 0);
