@@ -67,6 +67,7 @@ class Win32OpenFile final : public FileStream {
 
 std::unique_ptr<FileStream> Win32FileSystem::OpenForReading(const wchar_t* name) {
   if (image_ != nullptr && image_->Serves(name)) {
+    if (!image_->IsOpen()) return nullptr;
     auto opened = std::make_unique<Win32OpenFile>();
     opened->image = image_->Handle();
     opened->imageLength = image_->ContentLength();
@@ -112,6 +113,7 @@ FolderResult Win32FileSystem::CreateFolder(const wchar_t* name) {
 
 bool Win32FileSystem::Lookup(const wchar_t* name, FileFacts& facts) {
   if (image_ != nullptr && image_->Serves(name)) {
+    if (!image_->IsOpen()) return false;
     facts = FileFacts{};
     facts.size = static_cast<uint64_t>(image_->ContentLength());
     return true;

@@ -22,7 +22,8 @@ class ModuleImage {
   ModuleImage& operator=(const ModuleImage&) = delete;
 
   // Opens the file at path (which must outlive this object). False, with
-  // nothing open, when it cannot be opened.
+  // nothing open, when it cannot be opened; the path is still served (as a
+  // file that cannot be opened).
   bool Open(const wchar_t* path);
   // Takes over handle, a HANDLE of this process's that reads the file known
   // here as path (handed over by the instance that opened it).
@@ -34,7 +35,7 @@ class ModuleImage {
   bool ChangedAfterSigning() const { return extent_ == SignedExtent::Changed; }
   // The HANDLE, null while closed: what is handed to an elevated copy.
   void* Handle() const { return handle_; }
-  // Whether name is the path this image stands for.
+  // Whether name is the path this image stands for (open or not).
   bool Serves(const wchar_t* name) const;
   int64_t ContentLength() const { return contentLength_; }
 

@@ -31,7 +31,11 @@ bool ModuleImage::Open(const wchar_t* path) {
   HANDLE handle = open(path);
   wchar_t longPath[kPathBufferChars];
   if (handle == INVALID_HANDLE_VALUE && ToLongPath(path, longPath, kPathBufferChars)) handle = open(longPath);
-  return handle != INVALID_HANDLE_VALUE && Adopt(handle, path);
+  if (handle != INVALID_HANDLE_VALUE && Adopt(handle, path)) return true;
+  // The path stays this image's: a file that could not be opened once is
+  // not opened by name later either.
+  path_ = path;
+  return false;
 }
 
 bool ModuleImage::Adopt(void* handle, const wchar_t* path) {
@@ -56,5 +60,5 @@ void ModuleImage::Close() {
 }
 
 bool ModuleImage::Serves(const wchar_t* name) const {
-  return handle_ != nullptr && name != nullptr && std::wcscmp(name, path_) == 0;
+  return path_ != nullptr && name != nullptr && std::wcscmp(name, path_) == 0;
 }

@@ -188,4 +188,24 @@ TEST(ModuleImage, HoldsTheFileAgainstChange) {
   DeleteFileW(moved.c_str());
 }
 
+// A program file that could not be opened at start-up is not opened by name
+// later either: whatever the name names by then is not what the user started.
+TEST(ModuleImage, AFileNotOpenedIsNeverOpenedByName) {
+  size_t tableStart = 0;
+  const std::wstring path = WriteTemp(L"ostrel_locked_module.exe", SignedProgram(&tableStart));
+  ModuleImage image;
+  {
+    HANDLE exclusive = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(image.Open(path.c_str()));
+    CloseHandle(exclusive);
+  }
+  Win32FileSystem files(&image);
+  EXPECT_EQ(files.OpenForReading(path.c_str()), nullptr);
+  FileFacts facts;
+  EXPECT_FALSE(files.Lookup(path.c_str(), facts));
+  EXPECT_NE(Win32FileSystem().OpenForReading(path.c_str()), nullptr);
+  DeleteFileW(path.c_str());
+}
+
 }  // namespace
