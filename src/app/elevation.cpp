@@ -1,8 +1,11 @@
 // The hand-off to an elevated copy. The block travels in an unnamed file
 // mapping: the copy is told the first instance's process id and the handle's
-// value on its command line and duplicates the handle out of that process.
-// A named object would let any process of the same user create it first and
-// so choose what the copy runs with administrator rights.
+// value on its command line and duplicates the handle out of that process,
+// once it has made sure that process is its own parent. A named object would
+// let any process of the same user create it first and so choose what the
+// copy runs with administrator rights. The program's file and the log file
+// travel the same way, as handles: with administrator rights the copy opens
+// no path that the user can change.
 //
 // The destination and the password go in the block only: a command line is
 // readable by every process of the session and is cut by the switch reader's
@@ -24,6 +27,7 @@
 #include "app/script/shortcuts.h"
 #include "app/command_line.h"
 #include "app/sfx_state.h"
+#include "ui/log_file.h"
 
 namespace {
 
@@ -41,6 +45,18 @@ bool ParseReference(const wchar_t* text, DWORD* processId, uint64_t* handleValue
   *processId = static_cast<DWORD>(pid);
   *handleValue = value;
   return true;
+}
+
+HANDLE AsHandle(uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)); }
+
+// A handle of process, with the same access, in this process; null when
+// there is none. The caller hands it to its owner at once.
+HANDLE DuplicateFrom(HANDLE process, uint64_t value) {
+  HANDLE copy = nullptr;
+  if (value == 0 || !DuplicateHandle(process, AsHandle(value), GetCurrentProcess(), &copy, 0, FALSE,
+                                     DUPLICATE_SAME_ACCESS))
+    return nullptr;
+  return copy;
 }
 
 // Appends value with every double quote doubled, so that the tokenizer of
@@ -68,15 +84,46 @@ bool FullDestination(const wchar_t* destination, wchar_t* out) {
 
 }  // namespace
 
-HandoffResult ReceiveHandoff(const wchar_t* reference) {
+HANDLE OpenParentProcess(DWORD processId) {
+  // ProcessBasicInformation: its last field is the parent's id.
+  struct {
+    LONG exitStatus;
+    void* environmentBlock;
+    ULONG_PTR affinity;
+    LONG priority;
+    ULONG_PTR processId;
+    ULONG_PTR parentId;
+  } basic = {};
+  using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll"), "NtQueryInformationProcess")));
+  if (query == nullptr || query(GetCurrentProcess(), 0, &basic, sizeof(basic), nullptr) < 0 ||
+      basic.parentId != processId)
+    return nullptr;
+  UniqueKernelHandle parent(OpenProcess(PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  FILETIME parentStart, ownStart, unused[3];
+  // Equal times are allowed: the clock that stamps them may be coarser than
+  // the moment between a start and the start of a copy.
+  if (!parent || !GetProcessTimes(parent.Get(), &parentStart, &unused[0], &unused[1], &unused[2]) ||
+      !GetProcessTimes(GetCurrentProcess(), &ownStart, &unused[0], &unused[1], &unused[2]) ||
+      CompareFileTime(&parentStart, &ownStart) > 0)
+    return nullptr;
+  return parent.Release();
+}
+
+HandoffResult ReceiveHandoff(const wchar_t* reference, HandedFiles& files) {
   DWORD processId = 0;
   uint64_t handleValue = 0;
   if (!ParseReference(reference, &processId, &handleValue)) return HandoffResult::BadReference;
-  UniqueKernelHandle parent(OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
+  UniqueKernelHandle parent(OpenParentProcess(processId));
   if (!parent) return HandoffResult::BadReference;
+  return TakeHandoff(parent.Get(), handleValue, files);
+}
+
+HandoffResult TakeHandoff(HANDLE process, uint64_t mappingHandle, HandedFiles& files) {
   UniqueKernelHandle mapping;
-  if (!DuplicateHandle(parent.Get(), reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handleValue)),
-                       GetCurrentProcess(), mapping.Put(), FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0)) {
+  if (!DuplicateHandle(process, AsHandle(mappingHandle), GetCurrentProcess(), mapping.Put(),
+                       FILE_MAP_READ | FILE_MAP_WRITE, FALSE, 0)) {
     return HandoffResult::BadReference;
   }
   UniqueMappedView view(MapViewOfFile(mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
@@ -89,6 +136,14 @@ HandoffResult ReceiveHandoff(const wchar_t* reference) {
   }
   auto* block = static_cast<HandoffBlock*>(view.Get());
   if (block->size != sizeof(HandoffBlock) || block->version != kHandoffVersion) return HandoffResult::BadBlock;
+  // Without the program's file the copy would have to open its path again;
+  // a log file named but not handed over would be opened by name.
+  if (!files.module.Adopt(DuplicateFrom(process, block->moduleFile), sfx.modulePath)) return HandoffResult::BadBlock;
+  if (block->logFile != 0) {
+    HANDLE log = DuplicateFrom(process, block->logFile);
+    if (log == nullptr) return HandoffResult::BadBlock;
+    files.log.Adopt(log);
+  }
 
   std::memcpy(&sfx.handoff, block, sizeof(HandoffBlock));
   SecureZeroMemory(block->password, sizeof(block->password));
@@ -110,8 +165,7 @@ HandoffResult ReceiveHandoff(const wchar_t* reference) {
 }
 
 void FormatRelaunchParameters(wchar_t* out, size_t size, DWORD processId, uint64_t mappingHandle,
-                              const wchar_t* setupParams, OverwriteSwitch overwrite,
-                              const wchar_t* logPath) {
+                              const wchar_t* setupParams, OverwriteSwitch overwrite) {
   out[0] = 0;
   // Handle values fit in 32 bits, so that 32- and 64-bit processes can share them.
   FormatText(out, size, L"-el:%lu:0x%lx -s2 \"-sp", static_cast<unsigned long>(processId),
@@ -125,13 +179,6 @@ void FormatRelaunchParameters(wchar_t* out, size_t size, DWORD processId, uint64
     case OverwriteSwitch::Replace: AppendBounded(out, L" -o+", size); break;
     case OverwriteSwitch::Keep: AppendBounded(out, L" -o-", size); break;
     case OverwriteSwitch::NotGiven: break;
-  }
-  // The log file goes on in the copy; this instance keeps it open meanwhile
-  // and shares it for writing.
-  if (logPath != nullptr && logPath[0] != 0) {
-    AppendBounded(out, L" \"-l", size);
-    AppendQuoted(out, size, logPath);
-    AppendBounded(out, L"\"", size);
   }
 }
 
@@ -160,12 +207,14 @@ bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
   GetSpecialFolderPath(block->programsFolder, CSIDL_PROGRAMS);
   GetSpecialFolderPath(block->desktopFolder, CSIDL_DESKTOPDIRECTORY);
   cmdPassword.GetText(block->password, kHandoffPasswordChars);
+  block->moduleFile = reinterpret_cast<uintptr_t>(moduleImage.Handle());
+  block->logFile = uiState.logFile != nullptr ? reinterpret_cast<uintptr_t>(uiState.logFile->Handle()) : 0;
 
   wchar_t* parameters = static_cast<wchar_t*>(std::calloc(kParameterChars, sizeof(wchar_t)));
   if (parameters == nullptr) return false;
   FormatRelaunchParameters(parameters, kParameterChars, GetCurrentProcessId(),
                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(mapping.Get())),
-                           sfx.cmdSetupParams, sfx.cmdOverwrite, sfx.cmdLogPath);
+                           sfx.cmdSetupParams, sfx.cmdOverwrite);
 
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);
@@ -181,12 +230,16 @@ bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
 
   if (ok && info.hProcess != nullptr) {
     WaitForInputIdle(info.hProcess, 10000);
-    // The mapping must stay open here until the copy has duplicated and read
-    // it; a copy that ended first will never acknowledge it.
-    for (int i = 0; i < 100 && *static_cast<volatile uint32_t*>(&block->ack) == 0; i++) {
-      if (WaitForSingleObject(info.hProcess, 100) == WAIT_OBJECT_0) break;
+    // The password stays in the view until the copy has taken it, however
+    // long it takes; a copy that ended first will never acknowledge it.
+    while (*static_cast<volatile uint32_t*>(&block->ack) == 0 &&
+           WaitForSingleObject(info.hProcess, 100) == WAIT_TIMEOUT) {
     }
     sfx.childProcess = info.hProcess;
+    // The handles named in the block must stay valid here for as long as
+    // the copy may still duplicate them: the mapping is closed only once
+    // the copy has ended (the files stay open for the whole run anyway).
+    sfx.handoffMapping = mapping.Release();
   }
   return ok;
 }

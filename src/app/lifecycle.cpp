@@ -49,7 +49,10 @@ void RestrictDllSearch() {
 }
 
 // The handed-over run's outcome is the copy's: its exit code becomes ours.
+// The hand-off block goes only once the copy has ended.
 int WaitForChildProcess() {
+  UniqueKernelHandle block(sfx.handoffMapping);
+  sfx.handoffMapping = nullptr;
   UniqueKernelHandle child(sfx.childProcess);
   sfx.childProcess = nullptr;
   while (WaitForSingleObject(child.Get(), 10) == WAIT_TIMEOUT) {
@@ -69,8 +72,17 @@ int RefuseRun(LogFile& logFile, const wchar_t* text, int exitCode) {
   return exitCode;
 }
 
+// The elevated copy takes the program's file and the log file from the
+// instance that started it.
+bool TakeOverFromFirstInstance(LogFile& logFile) {
+  HandedFiles handed{moduleImage, logFile};
+  if (ReceiveHandoff(sfx.handoffReference, handed) != HandoffResult::Received) return false;
+  if (logFile.IsOpen()) uiState.logFile = &logFile;
+  return true;
+}
+
 // Why the run may not start, as a text of the string table; null when it may.
-const wchar_t* StartRefusal(int* exitCode) {
+const wchar_t* StartRefusal(LogFile& logFile, int* exitCode) {
   static wchar_t text[512];
   *exitCode = static_cast<int>(EXIT_FATAL);
   if (sfx.passwordTooLong) {
@@ -81,9 +93,14 @@ const wchar_t* StartRefusal(int* exitCode) {
     FormatText(text, 512, LoadText(IDS_DESTINATION_TOO_LONG), kPathChars - 1);
     return text;
   }
-  if (sfx.elevatedInstance && ReceiveHandoff(sfx.handoffReference) != HandoffResult::Received) {
+  if (sfx.elevatedInstance && !TakeOverFromFirstInstance(logFile)) {
     *exitCode = kExitHandoffRefused;
     CopyBounded(text, LoadText(IDS_HANDOFF_REFUSED), 512);
+    return text;
+  }
+  if (moduleImage.ChangedAfterSigning()) {
+    *exitCode = static_cast<int>(EXIT_DAMAGED);
+    CopyBounded(text, LoadText(IDS_CHANGED_AFTER_SIGNING), 512);
     return text;
   }
   return nullptr;
@@ -155,6 +172,13 @@ int RunProgram() {
   DWORD got = GetModuleFileNameW(nullptr, sfx.modulePath, kPathChars);
   if (got >= kPathChars) sfx.modulePath[kPathChars - 1] = 0;
   PublishRunVariables(sfx.modulePath);
+  // The elevated copy reads the file the first instance opened, and appends
+  // to the log file that one opened: it opens neither by name.
+  if (sfx.elevatedInstance) {
+    sfx.cmdLogPath[0] = 0;
+  } else {
+    moduleImage.Open(sfx.modulePath);
+  }
 
   // Opened before the first line can be logged and kept until the last; one
   // that cannot be opened is noted in the log when the run starts.
@@ -166,18 +190,18 @@ int RunProgram() {
   if (!windowless) uiState.logoBitmap = LoadBitmapW(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
 
   int refusalCode = 0;
-  if (const wchar_t* refusal = StartRefusal(&refusalCode)) {
+  if (const wchar_t* refusal = StartRefusal(logFile, &refusalCode)) {
     int code = RefuseRun(logFile, refusal, refusalCode);
     if (uiState.logoBitmap != nullptr) DeleteObject(uiState.logoBitmap);
     return code;
   }
 
   if (windowless) {
-    LoadMessageBlock(sfx.modulePath);
+    LoadMessageBlock(runFileSystem, sfx.modulePath);
     RunHiddenWithoutWindow();
   } else {
     UiRuntime ui;
-    LoadMessageBlock(sfx.modulePath);
+    LoadMessageBlock(runFileSystem, sfx.modulePath);
 
     HtmlPane startPane;
     HtmlPane licencePane;

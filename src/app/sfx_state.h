@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include "engine/extract_options.h"
+#include "platform/module_image.h"
+#include "platform/win32_file_system.h"
 #include "platform/protected_text.h"
 #include "platform/paths.h"
 #include "formats/script/script_settings.h"
@@ -69,6 +71,7 @@ struct SfxState {
   // Hand-off to or from an elevated instance. The block's password field is
   // wiped as soon as the password is in cmdPassword.
   HANDLE childProcess;
+  HANDLE handoffMapping;  // the block given to childProcess, kept until it has ended
   HandoffBlock handoff;
 };
 
@@ -87,3 +90,10 @@ extern ExtractOptions extractOptions;
 // The password store of the process (-p, the hand-off, or the first answer
 // to the prompt); the prompt's own store is the password dialog's.
 extern ProtectedText cmdPassword;
+
+// The program's own file, open from start-up to the end of the run: the
+// script, the message block and the archive are read through it.
+extern ModuleImage moduleImage;
+// The disk as the run sees it: the program's own path is served from
+// moduleImage.
+extern Win32FileSystem runFileSystem;

@@ -97,7 +97,7 @@ bool OnInitDialog(HWND window) {
   if (window != nullptr) EnablePathAutoComplete(GetDlgItem(window, IDC_START_PATH));
 
   uiState.logShown = false;
-  sfx.scriptText = LoadSetupScript(sfx.modulePath, &sfx.scriptLength);
+  sfx.scriptText = LoadSetupScript(runFileSystem, sfx.modulePath, &sfx.scriptLength);
   RunStage(window, STAGE_PREPARE);
   if (!sfx.script.setupPresent) {
     SetDlgItemTextW(window, IDC_START_PROGRESS_LABEL, LoadText(IDS_EXTRACT_PROGRESS));
@@ -435,8 +435,7 @@ void ExtractAndRecord() {
     if (policy.overwriteAll) extractOptions.overwriteMode = 1;
     if (policy.skipExisting) extractOptions.overwriteMode = 2;
     DialogObserver observer(policy, IsHiddenRun() ? RunVisibility::Hidden : RunVisibility::Shown);
-    Win32FileSystem files;
-    const RunContext context{files, observer, extractOptions, cmdPassword, TemporaryNameSeed()};
+    const RunContext context{runFileSystem, observer, extractOptions, cmdPassword, TemporaryNameSeed()};
     // Large buffers: the run lives on the heap, not on the dialog's stack.
     auto run = std::make_unique<ExtractionRun>(context);
     const RunOutcome result = run->Execute();

@@ -32,22 +32,47 @@ class SystemName {
 class Win32OpenFile final : public FileStream {
  public:
   DiskFile file;
+  // The program's own file: read through the image's handle, at a position
+  // of this reader's own, and only up to the image's content length.
+  void* image = nullptr;
+  int64_t imagePosition = 0;
+  int64_t imageLength = 0;
 
-  int64_t Read(void* buffer, uint32_t count) override { return file.ReadBlock(buffer, count); }
+  int64_t Read(void* buffer, uint32_t count) override {
+    if (image == nullptr) return file.ReadBlock(buffer, count);
+    if (imagePosition >= imageLength) return 0;
+    if (count > imageLength - imagePosition) count = static_cast<uint32_t>(imageLength - imagePosition);
+    const int got = ReadImageAt(image, imagePosition, static_cast<uint8_t*>(buffer), count);
+    if (got > 0) imagePosition += got;
+    return got;
+  }
   bool Write(const void* data, uint32_t count) override { return file.WriteBlock(data, count); }
-  bool Seek(int64_t position) override { return position >= 0 && file.SeekTo(position, SEEK_FROM_START); }
-  int64_t Position() override { return file.CurrentOffset(); }
-  int64_t Length() override { return file.TotalLength(); }
+  bool Seek(int64_t position) override {
+    if (position < 0) return false;
+    if (image == nullptr) return file.SeekTo(position, SEEK_FROM_START);
+    imagePosition = position;
+    return true;
+  }
+  int64_t Position() override { return image != nullptr ? imagePosition : file.CurrentOffset(); }
+  int64_t Length() override { return image != nullptr ? imageLength : file.TotalLength(); }
   bool SetEndHere() override { return file.CutAtCurrentOffset(); }
   bool SetTimes(uint64_t modified, uint64_t created, uint64_t accessed) override {
     return file.StampTimes(&modified, &created, &accessed);
   }
-  bool Close() override { return file.IsOpen() && file.Close(); }
+  // The image's handle stays with the image, open for the whole run.
+  bool Close() override { return image != nullptr || (file.IsOpen() && file.Close()); }
 };
 
 }  // namespace
 
 std::unique_ptr<FileStream> Win32FileSystem::OpenForReading(const wchar_t* name) {
+  if (image_ != nullptr && image_->Serves(name)) {
+    if (!image_->IsOpen()) return nullptr;
+    auto opened = std::make_unique<Win32OpenFile>();
+    opened->image = image_->Handle();
+    opened->imageLength = image_->ContentLength();
+    return opened;
+  }
   SystemName system(name);
   if (!system.Get()) return nullptr;
   auto opened = std::make_unique<Win32OpenFile>();
@@ -87,6 +112,12 @@ FolderResult Win32FileSystem::CreateFolder(const wchar_t* name) {
 }
 
 bool Win32FileSystem::Lookup(const wchar_t* name, FileFacts& facts) {
+  if (image_ != nullptr && image_->Serves(name)) {
+    if (!image_->IsOpen()) return false;
+    facts = FileFacts{};
+    facts.size = static_cast<uint64_t>(image_->ContentLength());
+    return true;
+  }
   SystemName system(name);
   FoundFile found;
   if (!system.Get() || !QueryFile(system.Get(), found)) return false;

@@ -112,6 +112,7 @@
 #define IDS_HANDOFF_REFUSED 260
 #define IDS_PASSWORD_TOO_LONG 261
 #define IDS_DESTINATION_TOO_LONG 262
+#define IDS_CHANGED_AFTER_SIGNING 263
 // Asked for but absent from this module's table; a message block may add them.
 #define IDS_SEEK_ERROR 516
 #define IDS_ELEVATION_NOTE 523

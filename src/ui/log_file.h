@@ -18,6 +18,10 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   bool IsOpen() const { return file_.IsValid(); }
+  // The handle, handed to an elevated copy that appends to the same file.
+  HANDLE Handle() const { return file_.Get(); }
+  // Takes over a handle opened for appending by another instance.
+  void Adopt(HANDLE file) { file_.Reset(file); }
   // Appends text and a line end in one write; failures are not reported (the
   // log in the window still has the line). The thread's last error is kept.
   void WriteLine(const wchar_t* text);

@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "platform/crc32.h"
-#include "platform/disk_file.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "ui/localized_resources.h"
@@ -41,25 +40,25 @@ wchar_t textBuffers[8][kTextChars];
 unsigned lastTextBuffer;
 
 int ReadModuleAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
-  auto& file = *static_cast<DiskFile*>(source);
-  if (!file.SeekTo(position, SEEK_FROM_START)) return -1;
-  return file.ReadBlock(buffer, static_cast<uint32_t>(size));
+  auto& file = *static_cast<FileStream*>(source);
+  if (!file.Seek(position)) return -1;
+  return static_cast<int>(file.Read(buffer, static_cast<uint32_t>(size)));
 }
 
 // Searches the file for the marker (the windowed search the fuzzer checks);
 // returns its offset, or -1.
-int64_t FindMarkerOffset(DiskFile& file, bool* utf16) {
+int64_t FindMarkerOffset(FileStream& file, bool* utf16) {
   return FindBlockMarkerInFile(ReadModuleAt, &file, utf16);
 }
 
 // Reads the block at offset into a new UTF-16 text; its length goes to *length.
-wchar_t* ReadBlockText(DiskFile& file, int64_t offset, bool utf16, size_t* length) {
-  file.SeekTo(offset, SEEK_FROM_START);
+wchar_t* ReadBlockText(FileStream& file, int64_t offset, bool utf16, size_t* length) {
+  if (!file.Seek(offset)) return nullptr;
   auto* raw = static_cast<uint8_t*>(std::malloc(kBlockBytes + 2));
   if (raw == nullptr) return nullptr;
   uint32_t n = 0;
   while (n < kBlockBytes) {
-    int got = file.ReadBlock(raw + n, kBlockBytes - n);
+    const int64_t got = file.Read(raw + n, kBlockBytes - n);
     if (got <= 0) break;
     n += static_cast<uint32_t>(got);
   }
@@ -105,7 +104,7 @@ void FreeMessageBlock() {
   messageTable.rtlLayout = false;
 }
 
-void LoadMessageBlock(const wchar_t* path) {
+void LoadMessageBlock(FileSystem& files, const wchar_t* path) {
   FreeMessageBlock();
   wchar_t fullName[kPathBufferChars];
   if (std::wcschr(path, L'\\') == nullptr) {
@@ -119,12 +118,12 @@ void LoadMessageBlock(const wchar_t* path) {
   }
 
   {
-    DiskFile file;
-    if (file.OpenExisting(fullName, FILE_MODE_SHARED_WRITE)) {
+    std::unique_ptr<FileStream> file = files.OpenForReading(fullName);
+    if (file) {
       bool utf16 = false;
-      int64_t offset = FindMarkerOffset(file, &utf16);
+      int64_t offset = FindMarkerOffset(*file, &utf16);
       size_t length = 0;
-      wchar_t* text = offset >= 0 ? ReadBlockText(file, offset, utf16, &length) : nullptr;
+      wchar_t* text = offset >= 0 ? ReadBlockText(*file, offset, utf16, &length) : nullptr;
       if (text != nullptr) {
         if (length > kMaxBlockChars) length = kMaxBlockChars;
         text[length] = 0;

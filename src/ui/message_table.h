@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/file_system.h"
+
 enum TranslateType : int { TEXT_STRING = 0, TEXT_DIALOG = 1, TEXT_OTHER = 2 };
 
 struct MessageTable {
@@ -14,8 +16,9 @@ struct MessageTable {
 
 extern MessageTable messageTable;
 
-// Finds and loads the block in the given file, then decides the layout direction.
-void LoadMessageBlock(const wchar_t* path);
+// Finds and loads the block in the given file, opened through files, then
+// decides the layout direction.
+void LoadMessageBlock(FileSystem& files, const wchar_t* path);
 // Frees the block (process end; tests).
 void FreeMessageBlock();
 // Writes the replacement of text into out (or a copy); text and out may be the

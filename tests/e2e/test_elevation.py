@@ -8,8 +8,12 @@ says why in its log. Under Wine the "runas" start needs no prompt; an
 immutable folder (chattr +i) denies the first instance's probe file.
 
 The hand-off block travels in an unnamed mapping that the copy duplicates out
-of the process named on its -el switch; handoff-parent plays that process (or
-one that plants an object in the way) to show what the copy accepts."""
+of the process named on its -el switch, which must be the copy's parent; with
+it come the first instance's handles of the program's file, which the copy
+reads instead of its own path, and of the log file, which the copy appends to
+instead of opening a path with administrator rights. handoff-parent plays
+that process (or one that plants an object in the way, or that names itself
+from behind another process) to show what the copy accepts."""
 import io
 import os
 import shutil
@@ -161,7 +165,7 @@ class HandoffBlock(sfxtest.SfxTestCase):
         exe = recorder_setup_exe(self.path("setup.exe"))
         out = self.path("out")
         os.makedirs(out)
-        for kind in ("badhandle", "badpid", "small", "version", None):
+        for kind in ("badhandle", "badpid", "small", "version", "grandchild", None):
             with self.subTest(kind=kind):
                 log = self.path("run-%s.log" % kind)
                 recorded = self.path("setup-%s.log" % kind)
@@ -176,7 +180,9 @@ class HandoffBlock(sfxtest.SfxTestCase):
                 else:
                     code = handoff_parent("block", kind, *switches, env=env)
                 self.assertEqual(code, HANDOFF_REFUSED_EXIT)
-                self.assertEqual(sfxtest.read_log_lines(log), [TEXTS["IDS_HANDOFF_REFUSED"]])
+                # The copy has no log file but a handed one: a path on its
+                # command line is never opened with its rights.
+                self.assertFalse(os.path.exists(log))
                 self.assertEqual(sfxtest.recorded_runs(recorded), [])
                 self.assertEqual(os.listdir(out), [])
 
@@ -200,6 +206,37 @@ class HandoffBlock(sfxtest.SfxTestCase):
         sfxtest.assert_same_tree(self, payload, out)
 
 
+    def test_copy_reads_the_file_the_first_instance_opened(self):
+        # The first instance's file holds the genuine payload; the file the
+        # copy is started from (what its path names now) another one.
+        genuine, planted = self.path("genuine"), self.path("planted")
+        for folder, text in ((genuine, b"the vendor's file\n"), (planted, b"a planted file\n")):
+            os.makedirs(folder)
+            with open(os.path.join(folder, os.path.basename(folder) + ".txt"), "wb") as f:
+                f.write(text * 40)
+        sfxtest.pack(genuine, self.path("setup.exe"), script="Title=Genuine\n")
+        sfxtest.pack(planted, self.path("replaced.exe"), script="Title=Planted\n")
+        out = self.path("out")
+        code = handoff_parent("block", "good", self.path("replaced.exe"), "-s1", env={
+            "HANDOFF_DEST": sfxtest.windows_path(out), "HANDOFF_IMAGE": sfxtest.windows_path(self.path("setup.exe"))})
+        self.assertEqual(code, 0)
+        sfxtest.assert_same_tree(self, genuine, out)
+
+    def test_copy_logs_through_the_handed_file(self):
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w") as z:
+            z.writestr(zipfile.ZipInfo("./"), b"")
+        exe = self.path("plain.exe")
+        with open(exe, "wb") as f, open(sfxtest.stub_path(), "rb") as stub:
+            f.write(stub.read() + archive.getvalue())
+        dest = sfxtest.windows_path(self.path("out"))
+        handed, named = self.path("handed.log"), self.path("named.log")
+        code = handoff_parent("block", "good", exe, "-s1", "-l" + sfxtest.windows_path(named), env={
+            "HANDOFF_DEST": dest, "HANDOFF_LOG": sfxtest.windows_path(handed)})
+        self.assertEqual(code, 0)
+        self.assertEqual(sfxtest.read_log_lines(handed), [TEXTS["IDS_EXTRACTING_TO"] % dest])
+        self.assertFalse(os.path.exists(named))
+
     def test_long_destination_reaches_the_copy_whole(self):
         # Longer than the switch reader's tokens once held (1021 characters
         # after "-d"): the copy logs the destination it got from the block.
@@ -216,8 +253,8 @@ class HandoffBlock(sfxtest.SfxTestCase):
                     dest += "\\" + "d" * min(100, length - len(dest) - 1)
                 self.assertEqual(len(dest), length)
                 log = self.path("run%d.log" % length)
-                code = handoff_parent("block", "good", exe, "-s1", "-l" + sfxtest.windows_path(log),
-                                      env={"HANDOFF_DEST": dest})
+                code = handoff_parent("block", "good", exe, "-s1",
+                                      env={"HANDOFF_DEST": dest, "HANDOFF_LOG": sfxtest.windows_path(log)})
                 self.assertEqual(code, 0)
                 self.assertEqual(sfxtest.read_log_lines(log), [TEXTS["IDS_EXTRACTING_TO"] % dest])
                 self.assertTrue(os.path.isdir(os.path.join(self.work, *dest[len(sfxtest.windows_path(self.work)) + 1:].split("\\"))))

@@ -85,9 +85,9 @@ class Mksfx(sfxtest.SfxTestCase):
         # if the stub read the script to its end.
         last = "Delete=marker.txt\r\n"
         body = "; filler line of the longest script the stub reads\r\n"
-        script = body * ((65513 - len(last)) // len(body) - 1)
-        script += ";" * (65513 - len(last) - len(script) - 2) + "\r\n" + last
-        self.assertEqual(len(script), 65513)
+        script = body * ((65535 - len(last)) // len(body) - 1)
+        script += ";" * (65535 - len(last) - len(script) - 2) + "\r\n" + last
+        self.assertEqual(len(script), 65535)
         with open(self.path("long.txt"), "w", encoding="utf-8", newline="") as f:
             f.write(script)
         exe = self.path("long.exe")
@@ -106,7 +106,7 @@ class Mksfx(sfxtest.SfxTestCase):
         code, out = mksfx("--script", sfxtest.windows_path(self.path("long.txt")), "-o", sfxtest.windows_path(exe),
                           sfxtest.windows_path(self.payload))
         self.assertEqual(code, 1, out)
-        self.assertIn("the stub reads at most 65513", out)
+        self.assertIn("the stub reads at most 65535", out)
 
     def test_a_link_out_of_the_payload_needs_follow_links(self):
         outside = self.path("outside")

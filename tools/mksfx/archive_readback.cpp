@@ -23,6 +23,7 @@
 #include "platform/memory_file_system.h"
 #include "platform/paths.h"
 #include "platform/protected_text.h"
+#include "platform/signed_extent.h"
 #include "platform/wide_text.h"
 
 namespace mksfx {
@@ -30,14 +31,32 @@ namespace {
 
 const wchar_t kArchiveName[] = L"setup.exe";
 
+int ReadAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
+  const Bytes& bytes = *static_cast<const Bytes*>(source);
+  if (position < 0 || static_cast<uint64_t>(position) >= bytes.size()) return 0;
+  const size_t n = std::min(size, bytes.size() - static_cast<size_t>(position));
+  std::copy(bytes.begin() + position, bytes.begin() + position + static_cast<std::ptrdiff_t>(n), buffer);
+  return static_cast<int>(n);
+}
+
 // The file and its volumes (setup.z01, ...), under the names the reader
-// derives from "setup.exe".
+// derives from "setup.exe". A signed file is read as the stub reads it: up to
+// the start of its certificate table; one changed after signing, not at all.
 struct LoadedArchive {
   MemoryFileSystem files;
   Bytes bytes;
+  uint64_t fileSize = 0;
+  bool isSigned = false;
   uint32_t volumes = 1;
 
-  explicit LoadedArchive(const std::string& path) : bytes(ReadWholeFile(path)) {
+  explicit LoadedArchive(const std::string& path) : bytes(ReadWholeFile(path)), fileSize(bytes.size()) {
+    int64_t content = 0;
+    const SignedExtent extent = FindSignedExtent(ReadAt, &bytes, static_cast<int64_t>(bytes.size()), &content);
+    if (extent == SignedExtent::Changed)
+      throw ToolError(path + ": the file was changed after it was signed (its certificate table is not the "
+                             "last thing in it, or does not fit in it); the stub refuses to run it");
+    isSigned = extent == SignedExtent::Signed;
+    bytes.resize(static_cast<size_t>(content));
     files.AddFile(kArchiveName, bytes.data(), bytes.size());
     for (uint32_t n = 1; FileExists(VolumeName(path, n)); ++n) {
       const Bytes volume = ReadWholeFile(VolumeName(path, n));
@@ -62,14 +81,6 @@ class ListEvents final : public ReaderEvents {
   void VolumeOpened(const wchar_t*) override {}
   void VolumeMissing(int, const wchar_t* path) override { throw ToolError("the volume " + WideToUtf8(path) + " is missing"); }
 };
-
-int ReadAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
-  const Bytes& bytes = *static_cast<const Bytes*>(source);
-  if (position < 0 || static_cast<uint64_t>(position) >= bytes.size()) return 0;
-  const size_t n = std::min(size, bytes.size() - static_cast<size_t>(position));
-  std::copy(bytes.begin() + position, bytes.begin() + position + static_cast<std::ptrdiff_t>(n), buffer);
-  return static_cast<int>(n);
-}
 
 // A member name as it is stored ('/' between components); the stub's code
 // hands names over with '\\'.
@@ -201,8 +212,9 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
     err << "mksfx: " << path << ": no archive the stub can read\n";
     return 1;
   }
-  out << path << ": " << loaded->bytes.size() << " bytes, " << loaded->volumes
+  out << path << ": " << loaded->fileSize << " bytes, " << loaded->volumes
       << (loaded->volumes == 1 ? " volume\n" : " volumes\n");
+  if (loaded->isSigned) out << "signed: the signature covers the first " << loaded->bytes.size() << " bytes\n";
   bool utf16 = false;
   const int64_t block = FindBlockMarkerInFile(ReadAt, &loaded->bytes, &utf16);
   if (block >= 0) out << "message block at " << block << (utf16 ? " (UTF-16)\n" : " (8-bit)\n");

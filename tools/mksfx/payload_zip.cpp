@@ -3,31 +3,42 @@
 // exactly as the archive's maker wrote them.
 #include <algorithm>
 
+#include "formats/zip/end_record_search.h"
 #include "mksfx/payload.h"
+#include "platform/signed_extent.h"
 
 namespace mksfx {
 namespace {
 
-constexpr size_t kEndSize = 22;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) { throw ToolError(path + ": " + why); }
 
+int ReadAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
+  const Bytes& bytes = *static_cast<const Bytes*>(source);
+  if (position < 0 || static_cast<uint64_t>(position) >= bytes.size()) return 0;
+  const size_t n = std::min(size, bytes.size() - static_cast<size_t>(position));
+  std::copy(bytes.begin() + position, bytes.begin() + position + static_cast<std::ptrdiff_t>(n), buffer);
+  return static_cast<int>(n);
+}
+
 }  // namespace
 
 std::vector<CopiedMember> ReadZipPayload(const Bytes& zip, const std::string& path) {
   const unsigned char* z = zip.data();
-  const size_t n = zip.size();
-  // The end record is within the last 22 + 65535 bytes; the last one wins.
-  size_t end = SIZE_MAX;
-  for (size_t i = n >= kEndSize ? n - kEndSize + 1 : 0; i-- > 0 && n - i <= kEndSize + 65535;) {
-    if (GetU32(z + i) == 0x06054B50) {
-      end = i;
-      break;
-    }
-  }
-  if (end == SIZE_MAX) Refuse(path, "not a ZIP archive (no end record)");
+  // A signed self-extracting file: its archive ends where the signature
+  // begins, as the stub reads it.
+  int64_t content = 0;
+  if (FindSignedExtent(ReadAt, const_cast<Bytes*>(&zip), static_cast<int64_t>(zip.size()), &content) ==
+      SignedExtent::Changed)
+    Refuse(path, "the file was changed after it was signed (its certificate table is not the last thing in it)");
+  const size_t n = static_cast<size_t>(content);
+  // The archive's end record, chosen as the stub chooses it.
+  const size_t window = std::min(n, kEndRecordWindow);
+  const int64_t found = ChooseEndRecord(z + n - window, window);
+  if (found < 0) Refuse(path, "not a ZIP archive (no end record)");
+  const size_t end = n - window + static_cast<size_t>(found);
   if (GetU16(z + end + 4) != 0 || GetU16(z + end + 6) != 0) Refuse(path, "a split archive cannot be copied");
   const uint64_t entries = GetU16(z + end + 10);
   const uint64_t directorySize = GetU32(z + end + 12);

@@ -1,6 +1,7 @@
-// Finding the setup script in the module file: the last 64 KiB are read and
-// searched backwards for an end record with a comment, which is converted
-// from the ANSI code page. Also the environment expansion of script values.
+// Finding the setup script in the module file: the last bytes in front of its
+// (signed) end are read and searched for the archive's end record, whose
+// comment is converted from the ANSI code page. Also the environment
+// expansion of script values.
 #include "app/script/script_reader.h"
 
 #include <windows.h>
@@ -8,8 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-
-#include "platform/disk_file.h"
 
 namespace {
 
@@ -19,20 +18,16 @@ struct FreeDeleter {
 
 // Reads up to kScriptSearchBytes from the end of the file into buffer;
 // returns the count, 0 when nothing could be read.
-size_t ReadFileTail(const wchar_t* path, uint8_t* buffer) {
-  DiskFile file;
-  if (!file.OpenExisting(path, FILE_MODE_READ)) return 0;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(static_cast<HANDLE>(file.Handle()), &size)) return 0;
-  const int64_t start = size.QuadPart < static_cast<int64_t>(kScriptSearchBytes)
-                            ? 0
-                            : size.QuadPart - static_cast<int64_t>(kScriptSearchBytes);
-  // The raw calls report failure by their result; the checked ones would
-  // throw, and this runs inside a dialog's initialisation.
-  if (!file.RawSeek(start, SEEK_FROM_START)) return 0;
+size_t ReadFileTail(FileSystem& files, const wchar_t* path, uint8_t* buffer) {
+  std::unique_ptr<FileStream> file = files.OpenForReading(path);
+  if (!file) return 0;
+  const int64_t size = file->Length();
+  if (size < 0) return 0;
+  const int64_t start = size < static_cast<int64_t>(kScriptSearchBytes) ? 0 : size - static_cast<int64_t>(kScriptSearchBytes);
+  if (!file->Seek(start)) return 0;
   size_t got = 0;
   while (got < kScriptSearchBytes) {
-    const int n = file.RawRead(buffer + got, static_cast<uint32_t>(kScriptSearchBytes - got));
+    const int64_t n = file->Read(buffer + got, static_cast<uint32_t>(kScriptSearchBytes - got));
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
@@ -41,15 +36,15 @@ size_t ReadFileTail(const wchar_t* path, uint8_t* buffer) {
 
 }  // namespace
 
-wchar_t* LoadSetupScript(const wchar_t* modulePath, size_t* length) {
+wchar_t* LoadSetupScript(FileSystem& files, const wchar_t* modulePath, size_t* length) {
   *length = 0;
   std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(std::malloc(kScriptSearchBytes)));
   if (!buffer) return nullptr;
   size_t n = 0;
   try {
-    n = ReadFileTail(modulePath, buffer.get());
+    n = ReadFileTail(files, modulePath, buffer.get());
   } catch (...) {
-    // A failing close of a read-only file: the program runs without a script.
+    // A file system that throws: the program runs without a script.
     return nullptr;
   }
   size_t start = 0;

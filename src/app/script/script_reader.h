@@ -5,11 +5,13 @@
 #include <cstddef>
 
 #include "formats/script/script_grammar.h"
+#include "platform/file_system.h"
 
-// Reads the archive comment of the module file as UTF-16 (ANSI code page).
-// Returns the heap text (freed by the caller with free) and its length in
-// characters through *length; null and 0 when there is no script.
-wchar_t* LoadSetupScript(const wchar_t* modulePath, size_t* length);
+// Reads the archive comment of the module file, opened through files, as
+// UTF-16 (ANSI code page). Returns the heap text (freed by the caller with
+// free) and its length in characters through *length; null and 0 when there
+// is no script.
+wchar_t* LoadSetupScript(FileSystem& files, const wchar_t* modulePath, size_t* length);
 
 // The expansion of script values: %NAME% references replaced through the
 // process environment. False, leaving the value unexpanded, when the system

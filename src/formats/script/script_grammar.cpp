@@ -9,33 +9,18 @@
 #include "platform/paths.h"
 #include "platform/wide_text.h"
 
-namespace {
-
-constexpr size_t kEndRecordSize = 22;  // fixed part of the end record, comment excluded
-static_assert(kLongestScriptBytes == kScriptSearchBytes - 1 - kEndRecordSize);
-
-bool IsEndSignature(const uint8_t* p) {
-  return p[0] == 0x50 && p[1] == 0x4B && p[2] == 0x05 && p[3] == 0x06;
-}
-
-}  // namespace
-
 bool FindScriptComment(const uint8_t* data, size_t n, size_t* start, size_t* length) {
-  // The smallest candidate, i = 1 with i < n - 22, needs n >= 24; this also
-  // keeps n - 4 and n - 22 from wrapping below.
-  if (data == nullptr || n < kEndRecordSize + 2) return false;
-  // The archive reader is not used here: the script only needs the comment,
-  // and the last record with a non-empty comment is the one that counts.
-  for (size_t i = n - 4; i >= 1; --i) {
-    if (i >= n - kEndRecordSize || !IsEndSignature(data + i)) continue;
-    const size_t commentLength = data[i + 20] | (static_cast<size_t>(data[i + 21]) << 8);
-    if (commentLength == 0) continue;
-    const size_t present = n - i - kEndRecordSize;
-    *start = i + kEndRecordSize;
-    *length = commentLength < present ? commentLength : present;
-    return true;
-  }
-  return false;
+  // The archive's own record, as the archive reader chooses it: the script
+  // is the comment of the archive that is extracted, never of another one.
+  const int64_t p = ChooseEndRecord(data, n);
+  if (p < 0) return false;
+  const size_t at = static_cast<size_t>(p);
+  const size_t commentLength = data[at + 20] | (static_cast<size_t>(data[at + 21]) << 8);
+  if (commentLength == 0) return false;
+  const size_t present = n - at - kEndRecordBytes;
+  *start = at + kEndRecordBytes;
+  *length = commentLength < present ? commentLength : present;
+  return true;
 }
 
 const wchar_t* ReadScriptLine(const wchar_t* pos, wchar_t* name, wchar_t* value, bool* hadEquals,

@@ -8,25 +8,31 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/zip/end_record_search.h"
+
 // Script lines and fields are read into buffers of this many characters,
 // terminator included; a longer physical line is cut at 4095.
 constexpr size_t kScriptLineChars = 4096;
 // A block buffer, terminator included, and the most a block may hold.
 constexpr size_t kScriptBlockChars = 65536;
 constexpr size_t kScriptBlockLimit = 65531;
-// The tail of the module file searched for the script's end record.
-constexpr size_t kScriptSearchBytes = 65536;
-// The longest script read whole: its end record (22 bytes) and the comment
-// must both lie in that tail, and the search never takes the tail's first
-// byte as the start of a record. A longer comment is cut to what is there.
-constexpr size_t kLongestScriptBytes = kScriptSearchBytes - 1 - 22;
+// The tail of the module file searched for the script's end record: the
+// archive reader's window, so that both find the same record.
+constexpr size_t kScriptSearchBytes = kEndRecordWindow;
+// The longest script read whole: an archive comment holds at most 65535
+// bytes, and the window reaches far enough back for its end record and all
+// of it (counted from where a signature's table starts, so signing takes
+// nothing away).
+constexpr size_t kLongestScriptBytes = 65535;
+static_assert(kScriptSearchBytes >= kLongestScriptBytes + 22);
 // A value list holds at most this many fields.
 constexpr int kScriptFieldCount = 6;
 
-// Searches data[0..n) backwards for an end-of-central-directory record whose
-// comment is not empty. On success *start is the offset of the comment's
-// first byte and *length its length, cut to the bytes present. Position 0 is
-// never taken, and a record with an empty comment does not stop the search.
+// data[0..n) are the last bytes of the file (up to its signed end). Finds
+// the archive's end record there as the archive reader does
+// (ChooseEndRecord) and, when its comment is not empty, sets *start to the
+// offset of the comment's first byte and *length to its length, cut to the
+// bytes present. False when there is no record or its comment is empty.
 bool FindScriptComment(const uint8_t* data, size_t n, size_t* start, size_t* length);
 
 // Replaces a value by its expanded form in out (outSize characters); false

@@ -1,11 +1,10 @@
-// The backward searches for the end records work block by block from the end
-// of the file. The block buffer has three spare bytes behind its 8192 (the
-// spill area); before the search moves to the block in front, the first three
-// bytes of the current block are copied there, so a signature that straddles
-// two blocks is seen whole at the end of the earlier one.
+// Finding the archive in its file: the end record among the last bytes of
+// the file (chosen by end_record_search.h), a ZIP64 end record in front of
+// it, and the offset adjustment of an archive behind a program image.
 #include <cstdint>
 #include <cstring>
 
+#include "formats/zip/end_record_search.h"
 #include "formats/zip/volumes.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
@@ -13,12 +12,11 @@
 
 namespace {
 
-const unsigned char kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 const unsigned char kZip64EndSignature[4] = {0x50, 0x4B, 0x06, 0x06};
 const unsigned char kCentralSignature[4] = {0x50, 0x4B, 0x01, 0x02};
-constexpr int kEndRecordSize = 22;
+constexpr int kEndRecordSize = static_cast<int>(kEndRecordBytes);
 constexpr int kZip64RecordSize = 56;
-constexpr int64_t kEndSearchWindow = 66000;  // 22 + the longest comment, with room
+constexpr int64_t kEndSearchWindow = static_cast<int64_t>(kEndRecordWindow);
 
 uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const unsigned char* p) {
@@ -30,8 +28,6 @@ uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t
 bool Matches(const unsigned char* p, const unsigned char* signature) {
   return std::memcmp(p, signature, 4) == 0;
 }
-
-void SaveSpill(unsigned char* buffer) { std::memcpy(buffer + kBlockSize, buffer, 3); }
 
 }  // namespace
 
@@ -50,63 +46,19 @@ int ZipReader::OpenArchiveFile() {
 ZipStatus ZipReader::FindEndRecord(int64_t searchLength) {
   ZipReader& r = *this;
   unsigned char* buf = r.blockBuffer;
-  const int64_t length = r.archiveLength;
-  bool found = false;
-  if (length <= kBlockSize) {
-    SeekArchive(0);
-    int got = ReadSpanning(buf, static_cast<uint32_t>(length));
-    if (got < length) return ZR_ERR;
-    for (int64_t p = length - kEndRecordSize; p >= 0; --p) {
-      if (Matches(buf + p, kEndSignature)) {
-        StopAt(p, got);
-        found = true;
-        break;
-      }
-    }
-    if (!found) return ZR_ERR;
-  } else {
-    const int64_t tail = length % kBlockSize;
-    if (tail > 18) {
-      SeekArchive(length - tail);
-      r.blockStart = ArchivePosition();
-      int got = ReadSpanning(buf, static_cast<uint32_t>(tail));
-      if (got < tail) return ZR_ERR;
-      for (int64_t p = tail - kEndRecordSize; p >= 0; --p) {
-        if (Matches(buf + p, kEndSignature)) {
-          StopAt(p, got);
-          found = true;
-          break;
-        }
-      }
-      if (!found) SaveSpill(buf);
-    } else {
-      r.blockStart = length - tail;
-    }
-    if (!found) {
-      int64_t blocks = (searchLength - tail + kBlockSize - 1) / kBlockSize;
-      for (int64_t i = 1; i <= blocks && !found; ++i) {
-        r.blockStart -= kBlockSize;
-        if (r.blockStart < 0) break;
-        SeekArchive(r.blockStart);
-        int got = ReadSpanning(buf, kBlockSize);
-        if (got < kBlockSize) break;
-        for (int64_t p = kBlockSize - 1; p >= 0; --p) {
-          if (Matches(buf + p, kEndSignature)) {
-            StopAt(p, got);
-            found = true;
-            break;
-          }
-        }
-        if (!found) SaveSpill(buf);
-      }
-    }
-    if (!found) return ZR_ERR;
-  }
-  r.endRecordPosition = r.blockStart + (r.readPointer - buf);
+  // The whole window comes in one read (it is smaller than a block), so a
+  // record is always seen whole and the choice among several can be made.
+  const int64_t window = searchLength < r.archiveLength ? searchLength : r.archiveLength;
+  r.blockStart = r.archiveLength - window;
+  SeekArchive(r.blockStart);
+  const int got = ReadArchive(buf, static_cast<uint32_t>(window));
+  if (got < window) return ZR_ERR;
+  const int64_t p = ChooseEndRecord(buf, static_cast<size_t>(window));
+  if (p < 0) return ZR_ERR;
+  StopAt(p, got);
+  r.endRecordPosition = r.blockStart + p;
 
   unsigned char record[kEndRecordSize];
-  // The whole record must be there: bytes the file does not hold are never
-  // taken from what the buffer held before.
   if (ReadBytes(record, kEndRecordSize) < kEndRecordSize) return ZR_EOF;
   EndRecord& e = r.end;
   e.thisDisk = Get16(record + 4);
@@ -132,53 +84,26 @@ ZipStatus ZipReader::FindEndRecord(int64_t searchLength) {
 int ZipReader::FindSignatureBackward(int64_t searchLength, const unsigned char* signature, int recordLength) {
   ZipReader& r = *this;
   unsigned char* buf = r.blockBuffer;
-  const int64_t length = r.archiveLength;
-  const int64_t tail = length % kBlockSize;
-  bool found = false;
-  auto scan = [&](int64_t from, int got) {
-    for (int64_t p = from; p >= 0; --p) {
+  // Only in front of the end record: a ZIP64 record behind it belongs to an
+  // archive inside the comment.
+  const int64_t before = r.endRecordPosition;
+  const int64_t window = searchLength < before ? searchLength : before;
+  r.blockStart = before - window;
+  SeekArchive(r.blockStart);
+  const int got = window >= recordLength ? ReadArchive(buf, static_cast<uint32_t>(window)) : 0;
+  if (got >= window) {
+    for (int64_t p = window - recordLength; p >= 0; --p) {
       if (buf[p] == 0x50 && Matches(buf + p, signature)) {
         StopAt(p, got);
-        return true;
+        return 0;
       }
     }
-    return false;
-  };
-  // Until something is found the buffer holds no block the input may use.
+  }
+  // The buffer holds no block the input may use.
+  r.blockStart = -1;
   r.readPointer = buf;
   r.available = 0;
-  if (tail > recordLength) {
-    SeekArchive(length - tail);
-    r.blockStart = ArchivePosition();
-    int got = ReadArchive(buf, static_cast<uint32_t>(tail));
-    if (got >= tail) {
-      found = scan(tail - (recordLength + 4), got);
-      if (!found) SaveSpill(buf);
-    } else {
-      r.blockStart = length - tail;
-    }
-  } else {
-    r.blockStart = length - tail;
-  }
-  if (!found) {
-    int64_t blocks = (searchLength - tail + kBlockSize - 1) / kBlockSize;
-    for (int64_t i = 1; i <= blocks && r.blockStart >= kBlockSize; ++i) {
-      r.blockStart -= kBlockSize;
-      SeekArchive(r.blockStart);
-      int got = ReadArchive(buf, kBlockSize);
-      if (got < kBlockSize) break;
-      found = scan(kBlockSize - 1, got);
-      if (found) break;
-      SaveSpill(buf);
-    }
-  }
-  if (!found) {
-    r.blockStart = -1;
-    r.readPointer = buf;
-    r.available = 0;
-    return 2;
-  }
-  return 0;
+  return 2;
 }
 
 ZipStatus ZipReader::ReadZip64EndRecord(int64_t searchLength) {

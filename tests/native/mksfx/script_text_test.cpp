@@ -49,7 +49,7 @@ TEST(ScriptText, RefusesWhatIsNotUtf8AndWhatIsTooLong) {
   // As long as the stub reads, not as long as a ZIP comment may be.
   const std::string longest(mksfx::kLongestComment, 'x');
   EXPECT_EQ(ErrorOf(longest), "");
-  EXPECT_NE(ErrorOf(longest + "x").find("the stub reads at most 65513"), std::string::npos) << ErrorOf(longest + "x");
+  EXPECT_NE(ErrorOf(longest + "x").find("the stub reads at most 65535"), std::string::npos) << ErrorOf(longest + "x");
 }
 
 }  // namespace

@@ -11,7 +11,14 @@
 //       destination, password and command line from HANDOFF_DEST,
 //       HANDOFF_PASSWORD and HANDOFF_CMDLINE), small (a mapping of one page),
 //       version (the right size, another version), badhandle (a handle value
-//       that names nothing here), badpid (a process id that names nothing).
+//       that names nothing here), badpid (a process id that names nothing),
+//       grandchild (a good block, but the program is started by another
+//       process in between, so the process named is not its parent).
+//       The block hands over a handle of the program's file, opened here as
+//       the program opens itself: HANDOFF_IMAGE names the file, else <exe>.
+//       With HANDOFF_LOG it also hands over that file opened for appending.
+//   handoff-parent pass <exe> [args...]
+//       only starts the program (the process in between).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -46,10 +53,7 @@ std::wstring Quoted(const std::wstring& arg) {
   return out + L"\"";
 }
 
-int Run(wchar_t** args, int count, const std::wstring& extra) {
-  std::wstring line;
-  for (int i = 0; i < count; ++i) line += (i > 0 ? L" " : L"") + Quoted(args[i]);
-  line += extra;
+int RunLine(std::wstring line) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
@@ -62,6 +66,12 @@ int Run(wchar_t** args, int count, const std::wstring& extra) {
   DWORD code = 253;
   GetExitCodeProcess(child.Get(), &code);
   return static_cast<int>(code);
+}
+
+int Run(wchar_t** args, int count, const std::wstring& extra) {
+  std::wstring line;
+  for (int i = 0; i < count; ++i) line += (i > 0 ? L" " : L"") + Quoted(args[i]);
+  return RunLine(line + extra);
 }
 
 // The old layout: an acknowledgement byte, a reserved byte, the command line
@@ -82,7 +92,22 @@ int Plant(wchar_t** args, int count) {
   return Run(args, count, L"");
 }
 
+HANDLE OpenImage(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+HANDLE OpenLog(const std::wstring& path) {
+  if (path.empty()) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
+                     nullptr);
+}
+
+uint64_t ValueOf(const UniqueFile& file) { return file ? reinterpret_cast<uintptr_t>(file.Get()) : 0; }
+
 int Block(const std::wstring& kind, wchar_t** args, int count) {
+  const std::wstring imagePath = Variable(L"HANDOFF_IMAGE");
+  UniqueFile image(OpenImage(imagePath.empty() ? args[0] : imagePath));
+  UniqueFile log(OpenLog(Variable(L"HANDOFF_LOG")));
   const DWORD bytes = kind == L"small" ? 4096 : static_cast<DWORD>(sizeof(HandoffBlock));
   UniqueKernelHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, nullptr));
   if (!mapping) return 252;
@@ -97,6 +122,8 @@ int Block(const std::wstring& kind, wchar_t** args, int count) {
     CopyText(block->commandLine, 8192, command.empty() ? L"setup.exe" : command);
     CopyText(block->destination, kHandoffPathChars, Variable(L"HANDOFF_DEST"));
     CopyText(block->password, kHandoffPasswordChars, Variable(L"HANDOFF_PASSWORD"));
+    block->moduleFile = ValueOf(image);
+    block->logFile = ValueOf(log);
   }
   DWORD pid = GetCurrentProcessId();
   uintptr_t handle = reinterpret_cast<uintptr_t>(mapping.Get());
@@ -104,6 +131,13 @@ int Block(const std::wstring& kind, wchar_t** args, int count) {
   if (kind == L"badpid") pid = 0xfffffff0u;
   const std::wstring extra =
       L" -el:" + std::to_wstring(pid) + L":" + std::to_wstring(static_cast<unsigned long long>(handle));
+  if (kind == L"grandchild") {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = Quoted(self) + L" pass";
+    for (int i = 0; i < count; ++i) line += L" " + Quoted(args[i]);
+    return RunLine(line + extra);
+  }
   return Run(args, count, extra);
 }
 
@@ -112,5 +146,6 @@ int Block(const std::wstring& kind, wchar_t** args, int count) {
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wstring(argv[1]) == L"plant") return Plant(argv + 2, argc - 2);
   if (argc >= 4 && std::wstring(argv[1]) == L"block") return Block(argv[2], argv + 3, argc - 3);
+  if (argc >= 3 && std::wstring(argv[1]) == L"pass") return Run(argv + 2, argc - 2, L"");
   return 251;
 }

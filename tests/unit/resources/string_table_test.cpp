@@ -82,6 +82,7 @@ const std::map<unsigned, std::wstring>& ExpectedTexts() {
       {260, L"Impossibile ricevere i dati dall'istanza che ha richiesto i diritti di Amministratore: l'estrazione non viene eseguita"},
       {261, L"La parola chiave indicata con -p \u00e8 troppo lunga: al massimo %d caratteri"},
       {262, L"La cartella di destinazione indicata con -d \u00e8 troppo lunga: al massimo %d caratteri"},
+      {263, L"Il file \u00e8 stato modificato dopo essere stato firmato: l'estrazione non viene eseguita"},
   };
   return texts;
 }

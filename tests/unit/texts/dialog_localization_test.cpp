@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/dialogs/dialog_localization.h"
+#include "platform/win32_file_system.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -36,7 +37,8 @@ class DialogScaleTest : public ::testing::Test {
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    LoadMessageBlock(path.c_str());
+    Win32FileSystem files;
+    LoadMessageBlock(files, path.c_str());
   }
   void TearDown() override {
     FreeMessageBlock();

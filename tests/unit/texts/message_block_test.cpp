@@ -11,6 +11,7 @@
 
 #include "app/sfx_state.h"
 #include "formats/texts/message_block.h"
+#include "platform/win32_file_system.h"
 #include "ui/message_table.h"
 
 namespace {
@@ -57,7 +58,8 @@ class MessageBlockTest : public ::testing::Test {
   void Load(const std::string& bytes) {
     path = TempFile("ostrel_block_test.bin");
     WriteFile(path, bytes);
-    LoadMessageBlock(Wide(path).c_str());
+    Win32FileSystem files;
+    LoadMessageBlock(files, Wide(path).c_str());
   }
   void TearDown() override {
     FreeMessageBlock();
@@ -206,7 +208,8 @@ TEST(MessageBlockParser, OwnFileDoesNotHoldTheStopSignature) {
 
 TEST(MessageBlockParser, NoMarkerWithoutBlockFile) {
   FreeMessageBlock();
-  LoadMessageBlock(L"C:\\does\\not\\exist.exe");
+  Win32FileSystem files;
+  LoadMessageBlock(files, L"C:\\does\\not\\exist.exe");
   EXPECT_EQ(messageTable.blockText, nullptr);
   EXPECT_EQ(Lookup(L"Errore"), L"Errore");
 }

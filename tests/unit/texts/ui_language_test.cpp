@@ -13,6 +13,7 @@
 #include "resources/resource_ids.h"
 #include "ui/dialogs/dialog_localization.h"
 #include "ui/localized_resources.h"
+#include "platform/win32_file_system.h"
 #include "ui/message_table.h"
 #include "ui/ui_language.h"
 
@@ -85,7 +86,8 @@ class ChosenLanguageTest : public testing::Test {
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    LoadMessageBlock(path.c_str());
+    Win32FileSystem files;
+    LoadMessageBlock(files, path.c_str());
   }
   // The rename prompt of the chosen language, localized as the program does.
   WindowGuard RenameDialog() {
