@@ -4,13 +4,14 @@
 
 # The portable layers: platform (without its Windows-only sources, which are
 # named *_win32.cpp and have *_portable.cpp stand-ins here), formats and
-# engine, one library each, plus the one portable piece of ui (the text
-# pane's conversions, fuzzed here).
+# engine, one library each, plus the portable pieces of ui (the text pane's
+# conversions, fuzzed here, and the unpacking of the packed logo).
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
 file(GLOB_RECURSE FORMATS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/formats/*.cpp)
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/*.cpp)
-set(UI_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/src/ui/pane/text_to_html.cpp)
+set(UI_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/src/ui/pane/text_to_html.cpp
+                        ${CMAKE_SOURCE_DIR}/src/ui/dialogs/packed_dib.cpp)
 
 find_package(ZLIB REQUIRED)
 # The cryptography of AES members: CNG in the stub, libcrypto here.
@@ -56,7 +57,7 @@ function(ostrel_portable_layers suffix)
   target_link_libraries(ostrel_platform${suffix} PUBLIC OpenSSL::Crypto)
   target_link_libraries(ostrel_formats${suffix} PUBLIC ostrel_platform${suffix})
   target_link_libraries(ostrel_engine${suffix} PUBLIC ostrel_formats${suffix})
-  target_link_libraries(ostrel_ui_portable${suffix} PUBLIC ostrel_platform${suffix})
+  target_link_libraries(ostrel_ui_portable${suffix} PUBLIC ostrel_formats${suffix})
   add_library(ostrel_portable${suffix} INTERFACE)
   target_link_libraries(ostrel_portable${suffix} INTERFACE ostrel_engine${suffix} ostrel_ui_portable${suffix})
 endfunction()
@@ -90,6 +91,13 @@ endforeach()
 # The engine tests read the archive corpus from the source tree.
 if(TARGET native_engine)
   target_compile_definitions(native_engine PRIVATE OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endif()
+
+# The ui tests read the logo the build draws and packs, as the stub stores it.
+if(TARGET native_ui)
+  include(${CMAKE_SOURCE_DIR}/cmake/art.cmake)
+  add_dependencies(native_ui art)
+  target_compile_definitions(native_ui PRIVATE OSTREL_ART_DIR="${ART_DIR}")
 endif()
 
 # The hostile-archive suite (tests/native/hostile) reads its inputs from the

@@ -20,14 +20,7 @@ add_compile_options(-ffunction-sections)
 # link the same objects, link as before without paying for it.
 set(OSTREL_STUB_LTO $<$<NOT:$<CONFIG:Debug>>:-flto -ffat-lto-objects>)
 
-# Our own artwork, drawn by a script, never copied from anywhere.
-set(ART_DIR ${CMAKE_BINARY_DIR}/generated)
-add_custom_command(
-  OUTPUT ${ART_DIR}/app.ico ${ART_DIR}/logo.bmp
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-art.py ${ART_DIR}
-  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-art.py
-  COMMENT "Drawing the icon and the logo")
-add_custom_target(art DEPENDS ${ART_DIR}/app.ico ${ART_DIR}/logo.bmp)
+include(${CMAKE_SOURCE_DIR}/cmake/art.cmake)
 
 file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/*.rc)
 add_library(sfx_resources OBJECT ${RESOURCE_FILES})
@@ -36,7 +29,7 @@ target_include_directories(sfx_resources PRIVATE ${ART_DIR} ${CMAKE_SOURCE_DIR}/
 # The texts of each language are included by sfx.rc (windres reports no dependencies).
 file(GLOB LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/languages/*.rc)
 set_source_files_properties(${RESOURCE_FILES} PROPERTIES
-  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.bmp;${CMAKE_SOURCE_DIR}/src/resources/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h;${LANGUAGE_FILES}")
+  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.packed;${CMAKE_SOURCE_DIR}/src/resources/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h;${LANGUAGE_FILES}")
 # windres reads the .rc as UTF-8 (#pragma code_page(65001) inside it).
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 

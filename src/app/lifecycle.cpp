@@ -25,6 +25,7 @@
 #include "app/ui_runtime.h"
 #include "platform/protected_text.h"
 #include "platform/win_handles.h"
+#include "ui/dialogs/packed_bitmap.h"
 #include "ui/dialogs/password_dialog.h"
 #include "ui/log_file.h"
 #include "ui/message_table.h"
@@ -187,7 +188,7 @@ int RunProgram() {
   ScopeExit forgetLogFile([] { uiState.logFile = nullptr; });
 
   uiState.moduleHandle = GetModuleHandleW(nullptr);
-  if (!windowless) uiState.logoBitmap = LoadBitmapW(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
+  if (!windowless) uiState.logoBitmap = LoadPackedBitmap(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
 
   int refusalCode = 0;
   if (const wchar_t* refusal = StartRefusal(logFile, &refusalCode)) {

@@ -16,6 +16,7 @@
 #include "resources/resource_ids.h"
 #include "ui/dialogs/bitmap_scaling.h"
 #include "ui/dialogs/dialog_localization.h"
+#include "ui/dialogs/packed_bitmap.h"
 #include "ui/pane/html_pane.h"
 #include "ui/ui_state.h"
 
@@ -42,7 +43,7 @@ class RunState {
  public:
   RunState() {
     uiState.moduleHandle = GetModuleHandleW(nullptr);
-    uiState.logoBitmap = LoadBitmapW(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
+    uiState.logoBitmap = LoadPackedBitmap(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
     pane.dpiPercent = 100;
     uiState.startPane = &pane;
   }

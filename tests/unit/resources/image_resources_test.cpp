@@ -1,7 +1,8 @@
 // The icon group and the logo bitmap as the stub loads them: the icon must
 // offer every size the system asks for at the usual scales, in full colour
-// with alpha, and the logo must have the size and depth the logo scaling
-// code expects.
+// with alpha, and the logo, which the stub keeps packed, must unpack to the
+// bitmap the build drew, with the size and depth the logo scaling code
+// expects.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "ui/dialogs/packed_bitmap.h"
+#include "ui/dialogs/packed_dib.h"
 
 namespace {
 
@@ -128,26 +132,93 @@ TEST(IconGroup, TransparentOutsideTheDiscOnly) {
   }
 }
 
-TEST(LogoBitmap, Is93By302With16Colours) {
-  ResourceBytes logo = FindBytes(MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
-  ASSERT_NE(logo.data, nullptr);
-  ASSERT_GE(logo.size, sizeof(BITMAPINFOHEADER));
+// The logo as the build drew it, which the stub carries packed: the test
+// runs in the build folder.
+std::vector<BYTE> DrawnLogo() {
+  std::vector<BYTE> bytes;
+  HANDLE file = CreateFileW(L"generated\\logo.bmp", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  bytes.resize(GetFileSize(file, nullptr));
+  DWORD got = 0;
+  if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) {
+    bytes.clear();
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+constexpr size_t kBmpFileHeader = 14;
+
+// The resource unpacks to the drawn bitmap byte for byte: 93 x 302 at 4
+// bits per pixel, the size and depth the logo scaling code expects.
+TEST(LogoBitmap, UnpacksToTheDrawnBitmap) {
+  const std::vector<BYTE> drawn = DrawnLogo();
+  ASSERT_GT(drawn.size(), kBmpFileHeader + sizeof(BITMAPINFOHEADER));
+  ResourceBytes packed = FindBytes(MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  ASSERT_NE(packed.data, nullptr);
+  EXPECT_LT(packed.size, drawn.size() / 3);  // why it is packed at all
+
+  UnpackedDib dib;
+  ASSERT_TRUE(UnpackDib(packed.data, packed.size, dib));
+  ASSERT_EQ(dib.size, drawn.size() - kBmpFileHeader);
+  EXPECT_EQ(std::memcmp(dib.bytes.get(), drawn.data() + kBmpFileHeader, dib.size), 0);
   BITMAPINFOHEADER info;
-  std::memcpy(&info, logo.data, sizeof(info));
+  std::memcpy(&info, dib.bytes.get(), sizeof(info));
   EXPECT_EQ(info.biWidth, 93);
   EXPECT_EQ(info.biHeight, 302);
   EXPECT_EQ(info.biBitCount, 4);
   EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
-  EXPECT_EQ(logo.size, sizeof(info) + 16 * 4 + RowBytes(93, 4) * 302);
+  EXPECT_EQ(dib.size, sizeof(info) + 16 * 4 + RowBytes(93, 4) * 302);
+}
 
-  // LoadBitmapW, as the stub calls it, gives a bitmap of that size.
-  HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101));
+// The bitmap the stub makes of it shows the drawn pixels: every pixel of
+// the GDI bitmap, read back at 32 bits, is the drawn index's palette colour.
+TEST(LogoBitmap, LoadsWithTheDrawnPixels) {
+  const std::vector<BYTE> drawn = DrawnLogo();
+  ASSERT_GT(drawn.size(), kBmpFileHeader + sizeof(BITMAPINFOHEADER) + 16 * 4);
+  const BYTE* palette = drawn.data() + kBmpFileHeader + sizeof(BITMAPINFOHEADER);
+  const BYTE* rows = palette + 16 * 4;
+  constexpr LONG kWidth = 93;
+  constexpr LONG kHeight = 302;
+  ASSERT_EQ(drawn.size(), static_cast<size_t>(rows - drawn.data()) + RowBytes(kWidth, 4) * kHeight);
+
+  HBITMAP bitmap = LoadPackedBitmap(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101));
   ASSERT_NE(bitmap, nullptr);
   BITMAP object{};
   EXPECT_EQ(GetObjectW(bitmap, sizeof(object), &object), static_cast<int>(sizeof(object)));
-  EXPECT_EQ(object.bmWidth, 93);
-  EXPECT_EQ(object.bmHeight, 302);
+  EXPECT_EQ(object.bmWidth, kWidth);
+  EXPECT_EQ(object.bmHeight, kHeight);
+
+  BITMAPINFO request{};
+  request.bmiHeader.biSize = sizeof(request.bmiHeader);
+  request.bmiHeader.biWidth = kWidth;
+  request.bmiHeader.biHeight = kHeight;  // bottom-up, as drawn
+  request.bmiHeader.biPlanes = 1;
+  request.bmiHeader.biBitCount = 32;
+  request.bmiHeader.biCompression = BI_RGB;
+  std::vector<DWORD> shown(kWidth * kHeight);
+  HDC screen = GetDC(nullptr);
+  const int lines = GetDIBits(screen, bitmap, 0, kHeight, shown.data(), &request, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
   DeleteObject(bitmap);
+  ASSERT_EQ(lines, kHeight);
+
+  int wrong = 0;
+  for (LONG y = 0; y < kHeight; ++y) {
+    for (LONG x = 0; x < kWidth; ++x) {
+      const BYTE pair = rows[RowBytes(kWidth, 4) * y + x / 2];
+      const BYTE* quad = palette + 4 * ((x % 2 == 0) ? pair >> 4 : pair & 0x0F);  // blue, green, red
+      const DWORD expected = DWORD{quad[0]} | DWORD{quad[1]} << 8 | DWORD{quad[2]} << 16;
+      if ((shown[y * kWidth + x] & 0xFFFFFF) != expected && wrong++ < 5) {
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << shown[y * kWidth + x] << " not " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(LogoBitmap, MissingResourceGivesNoBitmap) {
+  EXPECT_EQ(LoadPackedBitmap(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(199)), nullptr);
 }
 
 TEST(AppIcon, LoadsAtEverySizeWithAlpha) {
