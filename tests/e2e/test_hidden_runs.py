@@ -20,10 +20,11 @@ import sfxtest
 TEXTS = sfxtest.string_table()
 
 
-def stored_entry(name, data, declared=None):
-    """A stored member: its local record and a function that gives its central
-    record at an offset. With declared, both records claim that many bytes
-    through a ZIP64 field, however few the data are."""
+def stored_entry(name, data, declared=None, method=0):
+    """A stored member (or one marked with another method): its local record
+    and a function that gives its central record at an offset. With declared,
+    both records claim that many bytes through a ZIP64 field, however few the
+    data are."""
     raw = name.encode()
     crc = zlib.crc32(data)
     if declared is None:
@@ -31,11 +32,11 @@ def stored_entry(name, data, declared=None):
     else:
         sizes, version = (0xFFFFFFFF, 0xFFFFFFFF), 45
         extra = struct.pack("<HHQQ", 1, 16, declared, len(data))  # ZIP64: uncompressed, compressed
-    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, version, 0, 0, 0, 0x21, crc, sizes[1], sizes[0],
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, version, 0, method, 0, 0x21, crc, sizes[1], sizes[0],
                         len(raw), len(extra)) + raw + extra + data
 
     def central(offset):
-        return struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, version, version, 0, 0, 0, 0x21, crc, sizes[1],
+        return struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, version, version, 0, method, 0, 0x21, crc, sizes[1],
                            sizes[0], len(raw), len(extra), 0, 0, 0, 0, offset) + raw + extra
     return local, central
 
@@ -169,9 +170,11 @@ class HiddenRun(sfxtest.SfxTestCase):
 
     def test_too_little_space_is_not_asked_about(self):
         # A member that declares far more bytes than any volume has: the
-        # check before the first write finds too little room.
+        # check before the first write finds too little room. Deflate64, whose
+        # output its packed size does not bound (a stored member's would be).
         archive = self.path("huge.zip")
-        write_archive(archive, [stored_entry("a.txt", b"small"), stored_entry("huge.bin", b"tiny", declared=1 << 60)])
+        write_archive(archive, [stored_entry("a.txt", b"small"),
+                                stored_entry("huge.bin", b"tiny", declared=1 << 60, method=9)])
         exe = self.path("huge.exe")
         sfxtest.append_to_stub(archive, exe)
         self.assertEqual(self.run_hidden(exe), 5)

@@ -76,7 +76,11 @@ class HostileSample(sfxtest.SfxTestCase):
                 before = {root: listing(root) for root in roots}
                 what = "%s (%s)" % (name, described[name])
                 try:
-                    code = sfxtest.run_unattended(exe, ["-s1", "-d" + sfxtest.windows_path(dest)],
+                    # A hidden run still asks for a password nothing gave
+                    # (as documented), and nobody is at the screen here: a
+                    # password given beforehand (the corpus's most common one)
+                    # keeps the prompt away and lets some members decrypt.
+                    code = sfxtest.run_unattended(exe, ["-s1", "-p12345678", "-d" + sfxtest.windows_path(dest)],
                                                   cwd=os.path.join(run, "cwd"))
                 except (AssertionError, subprocess.TimeoutExpired) as error:
                     failures.append("%s: did not end in time: %s" % (what, str(error)[:400]))
