@@ -3,6 +3,8 @@
 // option or the argument it is about.
 #include "mksfx/arguments.h"
 
+#include "mksfx/version_info.h"
+
 namespace mksfx {
 namespace {
 
@@ -166,6 +168,29 @@ Options ParseArguments(const std::vector<std::string>& arguments, const char* en
         throw UsageError(option + ": cannot be combined with " + inspectOption);
       inspectOption = option;
       o.mode = option == "--list" ? Mode::List : Mode::Test;
+    } else if (option == "--icon") {
+      o.branding.icon = value();
+      if (o.branding.icon.empty()) throw UsageError(option + ": the file name is empty");
+    } else if (option == "--file-version" || option == "--product-version") {
+      const std::string text = value();
+      const bool file = option == "--file-version";
+      if (!ParseVersionNumber(text, file ? o.branding.fileVersion : o.branding.productVersion))
+        throw UsageError(option + ": '" + text + "' is not a version A.B.C.D (each part 0 to 65535)");
+      (file ? o.branding.fileVersionGiven : o.branding.productVersionGiven) = true;
+    } else if (option == "--version-string") {
+      const std::string text = value();
+      const size_t split = text.find('=');
+      if (split == std::string::npos || split == 0)
+        throw UsageError(option + ": '" + text + "' is not NAME=VALUE (such as ProductName=Example)");
+      const std::string name = text.substr(0, split);
+      for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+          throw UsageError(option + ": '" + name + "' is not a name of letters and digits");
+      // A name given twice keeps its last value, as a later option overrides an earlier one.
+      auto& strings = o.branding.strings;
+      for (auto it = strings.begin(); it != strings.end();)
+        it = it->first == name ? strings.erase(it) : it + 1;
+      strings.emplace_back(name, text.substr(split + 1));
     } else if (option == "-q" || option == "--quiet") {
       noValue();
       o.quiet = true;
@@ -194,12 +219,17 @@ Options ParseArguments(const std::vector<std::string>& arguments, const char* en
     if (operands.empty()) throw UsageError(inspectOption + ": the setup.exe to read is missing");
     if (!o.output.empty()) throw UsageError("-o: cannot be combined with " + inspectOption);
     for (const char* buildOnly :
-         {"--script", "--lang", "--split", "--stub", "--aes", "--follow-links", "--no-strict-names"}) {
+         {"--script", "--lang", "--split", "--stub", "--aes", "--follow-links", "--no-strict-names", "--icon", "--file-version",
+          "--product-version", "--version-string"}) {
       const std::string name = buildOnly;
       const bool given = (name == "--script" && !o.script.empty()) || (name == "--lang" && !o.language.empty()) ||
                          (name == "--split" && o.splitSize != 0) || (name == "--stub" && !o.stub.empty()) ||
                          (name == "--aes" && o.aes) || (name == "--follow-links" && o.followLinks) ||
-                         (name == "--no-strict-names" && !o.strictNames);
+                         (name == "--no-strict-names" && !o.strictNames) ||
+                         (name == "--icon" && !o.branding.icon.empty()) ||
+                         (name == "--file-version" && o.branding.fileVersionGiven) ||
+                         (name == "--product-version" && o.branding.productVersionGiven) ||
+                         (name == "--version-string" && !o.branding.strings.empty());
       if (given) throw UsageError(name + ": only for building, not with " + inspectOption);
     }
     o.payload = operands[0];
@@ -247,6 +277,16 @@ Options:
                       block translations/CODE.txt)
   --reproducible      fixed times (SOURCE_DATE_EPOCH, or 1980-01-01) and
                       order: the same input gives the same bytes
+  --icon FILE.ico     the setup.exe's icon: every image of FILE.ico
+  --file-version A.B.C.D
+  --product-version A.B.C.D
+                      the version numbers of the setup.exe (one given
+                      stands for both)
+  --version-string NAME=VALUE
+                      a version string, repeatable: ProductName,
+                      CompanyName, FileDescription, LegalCopyright,
+                      OriginalFilename, Comments, ... Any version option
+                      replaces the stub's own version information whole
   --list              show the script and the members of a setup.exe
   --test              extract every member in memory and check its CRC
   -q, --quiet         no progress and no summary

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mksfx/deflate_codec.h"
+#include "mksfx/stub_branding.h"
 
 namespace mksfx {
 
@@ -40,6 +41,7 @@ struct Options {
   bool followLinks = false;  // --follow-links: links out of the payload are packed
   bool reproducible = false;
   bool quiet = false;
+  Branding branding;  // --icon, --file-version, --product-version, --version-string
 };
 
 // The smallest volume --split accepts: the stub's reader continues a read

@@ -12,6 +12,7 @@
 #include "mksfx/progress_line.h"
 #include "mksfx/script_check.h"
 #include "mksfx/script_text.h"
+#include "mksfx/stub_branding.h"
 #include "mksfx/tool_files.h"
 #include "mksfx/zip_writer.h"
 
@@ -83,7 +84,8 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
     err << "mksfx: warning: the members of a .zip payload are copied as they are: --store, --level and "
            "--reproducible do not change them\n";
 
-  const Bytes stub = ReadWholeFile(FindStub(o.stub));
+  // Before the output is opened: a refused icon or stub writes nothing.
+  const Bytes stub = ApplyBranding(ReadWholeFile(FindStub(o.stub)), o.branding);
   const Bytes block = o.language.empty() ? Bytes() : LoadLanguageBlock(o.language);
 
   OutputFile file(o.output);
