@@ -32,6 +32,9 @@ set_source_files_properties(${RESOURCE_FILES} PROPERTIES
   OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.packed;${CMAKE_SOURCE_DIR}/src/resources/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h;${LANGUAGE_FILES}")
 # windres reads the .rc as UTF-8 (#pragma code_page(65001) inside it).
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
+# The stub's version resource shows the project's version.
+set_source_files_properties(${RESOURCE_FILES} PROPERTIES COMPILE_DEFINITIONS
+  "OSTREL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};OSTREL_VERSION_MINOR=${PROJECT_VERSION_MINOR};OSTREL_VERSION_PATCH=${PROJECT_VERSION_PATCH}")
 
 # One library per layer, each using only the layers below it (the include
 # check in the test command holds the sources to that): platform < formats <
@@ -127,7 +130,7 @@ foreach(tool_dir ${TOOL_DIRS})
   file(GLOB tool_sources CONFIGURE_DEPENDS ${tool_dir}/*.cpp)
   add_executable(${tool} ${tool_sources})
   ostrel_warnings(${tool})
-  target_link_libraries(${tool} PRIVATE user32 shell32 ole32 uuid)
+  target_link_libraries(${tool} PRIVATE user32 shell32 ole32 uuid version)
   target_link_options(${tool} PRIVATE -municode)
 endforeach()
 
