@@ -113,16 +113,16 @@ class Mksfx(sfxtest.SfxTestCase):
         os.makedirs(outside)
         with open(os.path.join(outside, "secret.txt"), "w") as f:
             f.write("not for the archive")
-        os.symlink(outside, os.path.join(self.payload, "shared"))
+        os.symlink(outside, os.path.join(self.payload, "elsewhere"))
         exe = self.path("linked.exe")
         code, out = mksfx("-o", sfxtest.windows_path(exe), sfxtest.windows_path(self.payload))
         self.assertEqual(code, 1, out)
-        self.assertIn("shared: a link to", out)
+        self.assertIn("elsewhere: a link to", out)
         self.assertFalse(os.path.exists(exe))
         code, out = mksfx("--follow-links", "-o", sfxtest.windows_path(exe), sfxtest.windows_path(self.payload))
         self.assertEqual(code, 0, out)
         code, listing = mksfx("--list", sfxtest.windows_path(exe))
-        self.assertIn("shared/secret.txt", listing)
+        self.assertIn("elsewhere/secret.txt", listing)
 
     def test_finds_the_damaged_member(self):
         code, out = mksfx("--test", sfxtest.windows_path(self.exe))

@@ -31,14 +31,6 @@ namespace {
 
 const wchar_t kArchiveName[] = L"setup.exe";
 
-int ReadAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
-  const Bytes& bytes = *static_cast<const Bytes*>(source);
-  if (position < 0 || static_cast<uint64_t>(position) >= bytes.size()) return 0;
-  const size_t n = std::min(size, bytes.size() - static_cast<size_t>(position));
-  std::copy(bytes.begin() + position, bytes.begin() + position + static_cast<std::ptrdiff_t>(n), buffer);
-  return static_cast<int>(n);
-}
-
 // The file and its volumes (setup.z01, ...), under the names the reader
 // derives from "setup.exe". A signed file is read as the stub reads it: up to
 // the start of its certificate table; one changed after signing, not at all.
@@ -51,7 +43,7 @@ struct LoadedArchive {
 
   explicit LoadedArchive(const std::string& path) : bytes(ReadWholeFile(path)), fileSize(bytes.size()) {
     int64_t content = 0;
-    const SignedExtent extent = FindSignedExtent(ReadAt, &bytes, static_cast<int64_t>(bytes.size()), &content);
+    const SignedExtent extent = FindSignedExtent(ReadFromBytes, &bytes, static_cast<int64_t>(bytes.size()), &content);
     if (extent == SignedExtent::Changed)
       throw ToolError(path + ": the file was changed after it was signed (its certificate table is not the "
                              "last thing in it, or does not fit in it); the stub refuses to run it");
@@ -216,7 +208,7 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
       << (loaded->volumes == 1 ? " volume\n" : " volumes\n");
   if (loaded->isSigned) out << "signed: the signature covers the first " << loaded->bytes.size() << " bytes\n";
   bool utf16 = false;
-  const int64_t block = FindBlockMarkerInFile(ReadAt, &loaded->bytes, &utf16);
+  const int64_t block = FindBlockMarkerInFile(ReadFromBytes, &loaded->bytes, &utf16);
   if (block >= 0) out << "message block at " << block << (utf16 ? " (UTF-16)\n" : " (8-bit)\n");
 
   const size_t tail = std::min(loaded->bytes.size(), kScriptSearchBytes);

@@ -40,6 +40,10 @@ std::string CanonicalPath(const std::string& path);
 bool StatPath(const std::string& path, HostEntry& entry);
 // The whole file; throws ToolError naming it.
 Bytes ReadWholeFile(const std::string& path);
+// Reads up to size bytes at position from the Bytes that source points to:
+// the byte source the program's own readers (the signed extent, the
+// message block) take, over a file held in memory.
+int ReadFromBytes(void* source, int64_t position, uint8_t* buffer, size_t size);
 // Whether a file (not a folder) exists.
 bool FileExists(const std::string& path);
 // The folder the running tool's executable is in, or "" when unknown.

@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "mksfx/zip_records.h"
+
 namespace mksfx {
 namespace {
-
-uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t Get32(const Bytes& b, size_t at) { return Get16(b, at) | (static_cast<uint32_t>(Get16(b, at + 2)) << 16); }
-void Add16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void Add32(Bytes& b, uint32_t v) {
-  Add16(b, v & 0xFFFF);
-  Add16(b, v >> 16);
-}
 
 bool IsPng(const Bytes& b) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -24,7 +15,7 @@ bool IsPng(const Bytes& b) {
 // A bitmap header of any of the sizes Windows writes (40 is the usual one).
 bool IsBitmap(const Bytes& b) {
   if (b.size() < 40) return false;
-  const uint32_t header = Get32(b, 0);
+  const uint32_t header = GetU32(b.data() + 0);
   return header >= 40 && header <= 124 && header <= b.size();
 }
 
@@ -32,8 +23,8 @@ bool IsBitmap(const Bytes& b) {
 
 std::vector<IconImage> ParseIconFile(const Bytes& file, const std::string& source) {
   const std::string notIcon = source + ": not an icon file (.ico)";
-  if (file.size() < 6 || Get16(file, 0) != 0 || Get16(file, 2) != 1) throw ToolError(notIcon);
-  const uint16_t count = Get16(file, 4);
+  if (file.size() < 6 || GetU16(file.data() + 0) != 0 || GetU16(file.data() + 2) != 1) throw ToolError(notIcon);
+  const uint16_t count = GetU16(file.data() + 4);
   if (count == 0) throw ToolError(source + ": the icon file holds no image");
   if (file.size() < 6 + 16u * count)
     throw ToolError(source + ": the icon file is cut short (its directory lists " + std::to_string(count) +
@@ -45,10 +36,10 @@ std::vector<IconImage> ParseIconFile(const Bytes& file, const std::string& sourc
     image.width = file[at];
     image.height = file[at + 1];
     image.colours = file[at + 2];
-    image.planes = Get16(file, at + 4);
-    image.bitCount = Get16(file, at + 6);
-    const uint32_t size = Get32(file, at + 8);
-    const uint32_t offset = Get32(file, at + 12);
+    image.planes = GetU16(file.data() + at + 4);
+    image.bitCount = GetU16(file.data() + at + 6);
+    const uint32_t size = GetU32(file.data() + at + 8);
+    const uint32_t offset = GetU32(file.data() + at + 12);
     const std::string which = source + ": image " + std::to_string(i + 1) + " of " + std::to_string(count);
     if (size == 0) throw ToolError(which + " is empty");
     if (offset < 6 + 16u * count || uint64_t{offset} + size > file.size())
@@ -63,17 +54,17 @@ std::vector<IconImage> ParseIconFile(const Bytes& file, const std::string& sourc
 std::vector<IconGroupEntry> ReadIconGroup(const Bytes& group) {
   std::vector<IconGroupEntry> entries;
   if (group.size() < 6) return entries;
-  const uint16_t count = Get16(group, 4);
+  const uint16_t count = GetU16(group.data() + 4);
   for (uint16_t i = 0; i < count && 6 + 14u * (i + 1) <= group.size(); ++i) {
     const size_t at = 6 + 14u * i;
     IconGroupEntry e;
     e.image.width = group[at];
     e.image.height = group[at + 1];
     e.image.colours = group[at + 2];
-    e.image.planes = Get16(group, at + 4);
-    e.image.bitCount = Get16(group, at + 6);
-    e.size = Get32(group, at + 8);
-    e.iconId = Get16(group, at + 12);
+    e.image.planes = GetU16(group.data() + at + 4);
+    e.image.bitCount = GetU16(group.data() + at + 6);
+    e.size = GetU32(group.data() + at + 8);
+    e.iconId = GetU16(group.data() + at + 12);
     entries.push_back(e);
   }
   return entries;
@@ -108,19 +99,19 @@ void ReplaceIconGroup(ResourceTree& tree, uint16_t groupId, const std::vector<Ic
   groups[groupKey].clear();
   for (uint16_t language : languages) {
     Bytes group;
-    Add16(group, 0);
-    Add16(group, 1);
-    Add16(group, static_cast<uint32_t>(images.size()));
+    PutU16(group, 0);
+    PutU16(group, 1);
+    PutU16(group, static_cast<uint32_t>(images.size()));
     for (const IconImage& image : images) {
       const uint16_t id = static_cast<uint16_t>(next++);
       group.push_back(image.width);
       group.push_back(image.height);
       group.push_back(image.colours);
       group.push_back(0);
-      Add16(group, image.planes);
-      Add16(group, image.bitCount);
-      Add32(group, static_cast<uint32_t>(image.bytes.size()));
-      Add16(group, id);
+      PutU16(group, image.planes);
+      PutU16(group, image.bitCount);
+      PutU32(group, static_cast<uint32_t>(image.bytes.size()));
+      PutU16(group, id);
       icons[ResourceKey::Id(id)][language].bytes = image.bytes;
     }
     groups[groupKey][language].bytes = group;

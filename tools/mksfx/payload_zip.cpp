@@ -15,14 +15,6 @@ constexpr size_t kLocalSize = 30;
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) { throw ToolError(path + ": " + why); }
 
-int ReadAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
-  const Bytes& bytes = *static_cast<const Bytes*>(source);
-  if (position < 0 || static_cast<uint64_t>(position) >= bytes.size()) return 0;
-  const size_t n = std::min(size, bytes.size() - static_cast<size_t>(position));
-  std::copy(bytes.begin() + position, bytes.begin() + position + static_cast<std::ptrdiff_t>(n), buffer);
-  return static_cast<int>(n);
-}
-
 }  // namespace
 
 std::vector<CopiedMember> ReadZipPayload(const Bytes& zip, const std::string& path) {
@@ -30,7 +22,7 @@ std::vector<CopiedMember> ReadZipPayload(const Bytes& zip, const std::string& pa
   // A signed self-extracting file: its archive ends where the signature
   // begins, as the stub reads it.
   int64_t content = 0;
-  if (FindSignedExtent(ReadAt, const_cast<Bytes*>(&zip), static_cast<int64_t>(zip.size()), &content) ==
+  if (FindSignedExtent(ReadFromBytes, const_cast<Bytes*>(&zip), static_cast<int64_t>(zip.size()), &content) ==
       SignedExtent::Changed)
     Refuse(path, "the file was changed after it was signed (its certificate table is not the last thing in it)");
   const size_t n = static_cast<size_t>(content);

@@ -28,15 +28,15 @@ std::vector<std::string> HomeFolders() {
   return folders;
 }
 
-int ReadAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
+}  // namespace
+
+int ReadFromBytes(void* source, int64_t position, uint8_t* buffer, size_t size) {
   const Bytes& bytes = *static_cast<const Bytes*>(source);
   if (position < 0 || static_cast<uint64_t>(position) >= bytes.size()) return 0;
   const size_t n = std::min(size, bytes.size() - static_cast<size_t>(position));
   for (size_t i = 0; i < n; ++i) buffer[i] = bytes[static_cast<size_t>(position) + i];
   return static_cast<int>(n);
 }
-
-}  // namespace
 
 std::string FindStub(const std::string& given) {
   if (!given.empty()) {
@@ -60,7 +60,7 @@ Bytes LoadLanguageBlock(const std::string& code) {
     if (!FileExists(place)) continue;
     Bytes block = ReadWholeFile(place);
     bool utf16 = false;
-    if (FindBlockMarkerInFile(ReadAt, &block, &utf16) < 0)
+    if (FindBlockMarkerInFile(ReadFromBytes, &block, &utf16) < 0)
       throw ToolError("--lang " + code + ": " + place + " holds no message block marker");
     return block;
   }

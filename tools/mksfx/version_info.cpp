@@ -3,19 +3,13 @@
 // child blocks, each starting on a four-byte boundary.
 #include "mksfx/version_info.h"
 
+#include "mksfx/zip_records.h"
+
 namespace mksfx {
 namespace {
 
 constexpr uint32_t kFixedSignature = 0xFEEF04BD;
 
-void Add16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void Add32(Bytes& b, uint32_t v) {
-  Add16(b, v & 0xFFFF);
-  Add16(b, v >> 16);
-}
 void Pad(Bytes& b) {
   while (b.size() % 4 != 0) b.push_back(0);
 }
@@ -27,11 +21,11 @@ void Set16(Bytes& b, size_t at, size_t v) {
 Bytes Block(const std::u16string& key, bool text, const Bytes& value, size_t valueLength,
             const std::vector<Bytes>& children) {
   Bytes b;
-  Add16(b, 0);
-  Add16(b, static_cast<uint32_t>(valueLength));
-  Add16(b, text ? 1 : 0);
-  for (char16_t c : key) Add16(b, c);
-  Add16(b, 0);
+  PutU16(b, 0);
+  PutU16(b, static_cast<uint32_t>(valueLength));
+  PutU16(b, text ? 1 : 0);
+  for (char16_t c : key) PutU16(b, c);
+  PutU16(b, 0);
   Pad(b);
   b.insert(b.end(), value.begin(), value.end());
   for (const Bytes& child : children) {
@@ -45,8 +39,8 @@ Bytes Block(const std::u16string& key, bool text, const Bytes& value, size_t val
 
 Bytes Text(const std::u16string& s) {
   Bytes b;
-  for (char16_t c : s) Add16(b, c);
-  Add16(b, 0);
+  for (char16_t c : s) PutU16(b, c);
+  PutU16(b, 0);
   return b;
 }
 
@@ -148,7 +142,7 @@ Bytes EncodeVersionInfo(const VersionInfo& info) {
                      0x00040004u,   // for 32- and 64-bit Windows NT
                      1u, 0u,        // an application
                      0u, 0u})       // no date
-    Add32(fixed, v);
+    PutU32(fixed, v);
   std::vector<Bytes> strings;
   for (const auto& s : info.strings) strings.push_back(Block(s.first, true, Text(s.second), s.second.size() + 1, {}));
   const Bytes table = Block(info.table, true, Bytes(), 0, strings);
@@ -161,8 +155,8 @@ Bytes EncodeVersionInfo(const VersionInfo& info) {
     (i < 4 ? language : codePage) = (i < 4 ? language : codePage) * 16 + (digit & 0xF);
   }
   Bytes translation;
-  Add16(translation, language);
-  Add16(translation, codePage);
+  PutU16(translation, language);
+  PutU16(translation, codePage);
   const Bytes var = Block(u"Translation", false, translation, 4, {});
   const Bytes varInfo = Block(u"VarFileInfo", true, Bytes(), 0, {var});
   return Block(u"VS_VERSION_INFO", false, fixed, fixed.size(), {stringInfo, varInfo});
