@@ -17,7 +17,10 @@ bool FindScriptComment(const uint8_t* data, size_t n, size_t* start, size_t* len
   const size_t at = static_cast<size_t>(p);
   const size_t commentLength = data[at + 20] | (static_cast<size_t>(data[at + 21]) << 8);
   if (commentLength == 0) return false;
+  // A comment cut off by the end of the file before its first byte is no
+  // script, the same as an empty one.
   const size_t present = n - at - kEndRecordBytes;
+  if (present == 0) return false;
   *start = at + kEndRecordBytes;
   *length = commentLength < present ? commentLength : present;
   return true;

@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"record_inside_the_comment_does_not_count", kStub + EndRecord(kFake), true, kFake},
         SearchCase{"signing_alignment_after_the_comment", kStub + EndRecord(kFake) + std::string(5, '\0'), true, kFake},
         SearchCase{"length_cut_to_the_bytes_present", kStub + EndRecord("Text=abc", 500), true, "Text=abc"},
+        SearchCase{"comment_cut_before_its_first_byte_is_no_script", kStub + EndRecord("", 500), false, ""},
         SearchCase{"record_at_the_start_of_the_file", EndRecord("Title=zero"), true, "Title=zero"},
         SearchCase{"too_short", std::string("PK\x05\x06", 4), false, ""}),
     script_test::LabelOf<SearchCase>);
