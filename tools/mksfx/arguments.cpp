@@ -162,12 +162,12 @@ Options ParseArguments(const std::vector<std::string>& arguments, const char* en
         throw UsageError("--deflater: '" + text + "' is neither zlib nor libdeflate");
       }
       if (!HasDeflater(o.deflater)) throw UsageError("--deflater: this build of mksfx has no " + text);
-    } else if (option == "--list" || option == "--test") {
+    } else if (option == "--list" || option == "--test" || option == "--identify") {
       noValue();
       if (!inspectOption.empty() && inspectOption != option)
         throw UsageError(option + ": cannot be combined with " + inspectOption);
       inspectOption = option;
-      o.mode = option == "--list" ? Mode::List : Mode::Test;
+      o.mode = option == "--list" ? Mode::List : option == "--test" ? Mode::Test : Mode::Identify;
     } else if (option == "--icon") {
       o.branding.icon = value();
       if (o.branding.icon.empty()) throw UsageError(option + ": the file name is empty");
@@ -215,7 +215,7 @@ Options ParseArguments(const std::vector<std::string>& arguments, const char* en
         "--aes: encrypts with the password, but --password is missing (or --password-file, or MKSFX_PASSWORD)");
   if (storeGiven && levelGiven && o.level != 0) throw UsageError("--store: cannot be combined with --level");
   if (operands.size() > 1) throw UsageError("unexpected argument '" + operands[1] + "': give one PAYLOAD");
-  if (o.mode == Mode::List || o.mode == Mode::Test) {
+  if (o.mode == Mode::List || o.mode == Mode::Test || o.mode == Mode::Identify) {
     if (operands.empty()) throw UsageError(inspectOption + ": the setup.exe to read is missing");
     if (!o.output.empty()) throw UsageError("-o: cannot be combined with " + inspectOption);
     for (const char* buildOnly :
@@ -223,7 +223,8 @@ Options ParseArguments(const std::vector<std::string>& arguments, const char* en
           "--product-version", "--version-string"}) {
       const std::string name = buildOnly;
       const bool given = (name == "--script" && !o.script.empty()) || (name == "--lang" && !o.language.empty()) ||
-                         (name == "--split" && o.splitSize != 0) || (name == "--stub" && !o.stub.empty()) ||
+                         (name == "--split" && o.splitSize != 0) ||
+                         (name == "--stub" && !o.stub.empty() && o.mode != Mode::Identify) ||
                          (name == "--aes" && o.aes) || (name == "--follow-links" && o.followLinks) ||
                          (name == "--no-strict-names" && !o.strictNames) ||
                          (name == "--icon" && !o.branding.icon.empty()) ||
@@ -245,6 +246,7 @@ std::string HelpText() {
   return R"(Usage: mksfx [options] -o setup.exe PAYLOAD
        mksfx --list setup.exe
        mksfx --test [--password TEXT | --password-file F] setup.exe
+       mksfx --identify [--stub PATH] setup.exe
 
 Builds a self-extracting setup.exe: the stub, then a ZIP archive of PAYLOAD
 (a folder, taken with its subfolders, or an existing .zip, copied without
@@ -289,6 +291,9 @@ Options:
                       replaces the stub's own version information whole
   --list              show the script and the members of a setup.exe
   --test              extract every member in memory and check its CRC
+  --identify          show the version and the hashes of the stub inside a
+                      setup.exe (signed or not), and whether it is the stub
+                      of --stub (default: the stub mksfx builds with)
   -q, --quiet         no progress and no summary
   -h, --help          this text
   --version           the version

@@ -18,14 +18,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Mode { Build, List, Test, Help, Version };
+enum class Mode { Build, List, Test, Identify, Help, Version };
 
 struct Options {
   Mode mode = Mode::Build;
   std::string output;     // -o
-  std::string payload;    // the folder or .zip (build); the setup.exe (--list, --test)
+  std::string payload;    // the folder or .zip (build); the setup.exe (--list, --test, --identify)
   std::string script;     // --script
-  std::string stub;       // --stub; empty: looked for
+  std::string stub;       // --stub (build, --identify); empty: looked for
   std::string language;   // --lang
   // The password, from --password, --password-file (read by
   // ReadPasswordFile) or MKSFX_PASSWORD, and which of them gave it.

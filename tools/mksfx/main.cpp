@@ -1,6 +1,6 @@
 // mksfx: builds a self-extracting setup.exe, or reads one back (--list,
-// --test). Exit codes: 0 done, 1 failed, 2 a command line that cannot be
-// followed.
+// --test, --identify). Exit codes: 0 done, 1 failed, 2 a command line that
+// cannot be followed.
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -16,6 +16,7 @@
 #include "mksfx/build_archive.h"
 #include "mksfx/host_files.h"
 #include "mksfx/password_file.h"
+#include "mksfx/stub_identity.h"
 #include "mksfx/text_codec.h"
 
 namespace {
@@ -36,6 +37,8 @@ int Run(const std::vector<std::string>& arguments) {
         return ListArchive(options.payload, std::cout, std::cerr);
       case Mode::Test:
         return TestArchive(options.payload, options.password, options.quiet, std::cout, std::cerr);
+      case Mode::Identify:
+        return IdentifySetup(options.payload, options.stub, std::cout);
       case Mode::Build:
         return BuildArchive(options, std::cout, std::cerr);
     }
