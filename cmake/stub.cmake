@@ -29,10 +29,11 @@ target_include_directories(sfx_resources PRIVATE ${ART_DIR} ${CMAKE_SOURCE_DIR}/
 # The texts of each language are included by sfx.rc (windres reports no dependencies).
 file(GLOB LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/languages/*.rc)
 set_source_files_properties(${RESOURCE_FILES} PROPERTIES
-  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.packed;${CMAKE_SOURCE_DIR}/src/resources/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h;${LANGUAGE_FILES}")
+  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.packed;${ART_DIR}/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h;${LANGUAGE_FILES}")
 # windres reads the .rc as UTF-8 (#pragma code_page(65001) inside it).
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
-# The stub's version resource shows the project's version.
+# The stub's version resource and its manifest show the project's version.
+configure_file(${CMAKE_SOURCE_DIR}/src/resources/manifest.xml.in ${ART_DIR}/manifest.xml @ONLY)
 set_source_files_properties(${RESOURCE_FILES} PROPERTIES COMPILE_DEFINITIONS
   "OSTREL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};OSTREL_VERSION_MINOR=${PROJECT_VERSION_MINOR};OSTREL_VERSION_PATCH=${PROJECT_VERSION_PATCH}")
 

@@ -62,7 +62,8 @@ class BrandedSetup(sfxtest.SfxTestCase):
         code, lines = read_version(sfxtest.stub_path(), "ProductName", "FileVersion")
         self.assertEqual(code, 0, lines)
         self.assertIn("string ProductName=Ostrel SFX", lines)
-        self.assertIn("file-version 1.0.0.0", lines)
+        with open(os.path.join(sfxtest.ROOT, "VERSION")) as f:
+            self.assertIn("file-version %s.0" % f.read().strip(), lines)
         self.assertIn("icon-loaded 1", lines)
 
     def test_icon_and_version_read_back_and_the_setup_extracts(self):

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,6 +18,24 @@ std::string ManifestText() {
   return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, found));
 }
 
+// "A.B.C.D" from the fixed part of the module's own version resource, which
+// the build fills in from the same place as the manifest's identity.
+std::string ResourceVersion() {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16) /* RT_VERSION */);
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  if (!loaded) return {};
+  const auto* bytes = static_cast<const unsigned char*>(LockResource(loaded));
+  const DWORD size = SizeofResource(nullptr, found);
+  for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= size; at += 4) {
+    VS_FIXEDFILEINFO fixed;
+    memcpy(&fixed, bytes + at, sizeof fixed);
+    if (fixed.dwSignature != 0xFEEF04BD) continue;
+    return std::to_string(HIWORD(fixed.dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed.dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed.dwFileVersionLS));
+  }
+  return {};
+}
+
 TEST(Manifest, DeclaresTheExpectedSettings) {
   std::string text = ManifestText();
   ASSERT_FALSE(text.empty());
@@ -24,8 +43,12 @@ TEST(Manifest, DeclaresTheExpectedSettings) {
     const char* what;
     const char* fragment;
   };
+  const std::string version = ResourceVersion();
+  ASSERT_FALSE(version.empty());
+  const std::string identity =
+      R"(<assemblyIdentity type="win32" name="Ostrel SFX" version=")" + version + R"(" processorArchitecture="*"/>)";
   const Case cases[] = {
-      {"identity", R"(<assemblyIdentity type="win32" name="Ostrel SFX" version="1.0.0.0" processorArchitecture="*"/>)"},
+      {"identity", identity.c_str()},
       {"description", "<description>Ostrel SFX module</description>"},
       {"no elevation", R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"},
       {"common controls", R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"},
