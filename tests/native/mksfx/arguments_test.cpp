@@ -54,6 +54,10 @@ TEST(Arguments, RefusalsNameTheArgument) {
       {{"--test", "--aes", "--password", "pw", "s.exe"}, "--aes: only for building"},
       {{"--list", "--follow-links", "s.exe"}, "--follow-links: only for building"},
       {{"--test", "--no-strict-names", "s.exe"}, "--no-strict-names: only for building"},
+      {{"--identify", "--list", "s.exe"}, "--list: cannot be combined with --identify"},
+      {{"--identify", "-o", "x.exe", "s.exe"}, "-o: cannot be combined with --identify"},
+      {{"--identify", "--icon", "a.ico", "s.exe"}, "--icon: only for building"},
+      {{"--list", "--stub", "sfx.exe", "s.exe"}, "--stub: only for building, not with --list"},
       {{"--password-file=", "-o", "x.exe", "p"}, "--password-file: the file name is empty"},
       {{"--follow-links=yes", "-o", "x.exe", "p"}, "--follow-links: takes no value"},
   };
@@ -77,6 +81,11 @@ TEST(Arguments, GoodLinesGiveTheirOptions) {
   EXPECT_EQ(o.payload, "-dir");  // after "--" a leading '-' is a name
   EXPECT_EQ(ParseArguments({"--store", "-o", "x", "p"}).level, 0);
   EXPECT_TRUE(ParseArguments({"--test", "--password", "pw", "s.exe"}).mode == mksfx::Mode::Test);
+  // --identify compares with a stub: the one option of a build it takes.
+  const Options identify = ParseArguments({"--identify", "--stub", "sfx.exe", "s.exe"});
+  EXPECT_TRUE(identify.mode == mksfx::Mode::Identify);
+  EXPECT_EQ(identify.stub, "sfx.exe");
+  EXPECT_EQ(identify.payload, "s.exe");
   EXPECT_FALSE(o.aes);
   EXPECT_TRUE(o.strictNames);
   EXPECT_FALSE(o.followLinks);
