@@ -11,9 +11,6 @@
 namespace mksfx {
 namespace {
 
-constexpr uint32_t kResourceDirectory = 2;
-constexpr uint32_t kSecurityDirectory = 4;
-constexpr uint32_t kRelocationDirectory = 5;
 constexpr uint32_t kInitialisedData = 0x40;
 
 uint16_t Get16(const Bytes& b, size_t at) {

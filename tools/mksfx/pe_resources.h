@@ -40,6 +40,11 @@ constexpr uint16_t kRtIcon = 3;
 constexpr uint16_t kRtGroupIcon = 14;
 constexpr uint16_t kRtVersion = 16;
 
+// Entries of the data directory.
+constexpr uint32_t kResourceDirectory = 2;
+constexpr uint32_t kSecurityDirectory = 4;
+constexpr uint32_t kRelocationDirectory = 5;
+
 // The headers that matter to the rewrite, as found in a program file.
 struct PeLayout {
   uint32_t headerOffset = 0;      // the optional header

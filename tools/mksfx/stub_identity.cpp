@@ -15,9 +15,6 @@
 namespace mksfx {
 namespace {
 
-constexpr uint32_t kResourceDirectory = 2;
-constexpr uint32_t kSecurityDirectory = 4;
-constexpr uint32_t kRelocationDirectory = 5;
 constexpr size_t kSectionEntry = 40;
 constexpr size_t kSymbolEntry = 18;
 
