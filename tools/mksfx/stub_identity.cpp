@@ -82,7 +82,9 @@ bool LooksLikeArchive(const Bytes& file, uint64_t from, uint64_t to) {
          std::search(begin, end, std::begin(kEnd), std::end(kEnd)) != end;
 }
 
-void ReadVersion(const Bytes& stub, StubIdentity& identity) {
+// Damaged resources leave the version unknown: the hashes still say which
+// stub it is.
+void ReadVersion(const Bytes& stub, StubIdentity& identity) try {
   const ResourceTree tree = ReadResources(stub);
   const auto type = tree.find(ResourceKey::Id(kRtVersion));
   if (type == tree.end() || type->second.empty() || type->second.begin()->second.empty()) return;
@@ -90,6 +92,9 @@ void ReadVersion(const Bytes& stub, StubIdentity& identity) {
   identity.version = VersionNumberText(info.fileVersion);
   for (const auto& s : info.strings)
     if (s.first == u"ProductName") identity.productName = Utf16ToUtf8(s.second);
+} catch (const ToolError&) {
+  identity.version.clear();
+  identity.productName.clear();
 }
 
 std::string VersionText(const StubIdentity& identity) {
@@ -179,13 +184,12 @@ int IdentifySetup(const std::string& path, const std::string& givenStub, std::os
   } else {
     FindStub(givenStub);
   }
+  const Bytes file = ReadWholeFile(path);
   StubIdentity setup;
   try {
-    setup = IdentifyProgram(ReadWholeFile(path), true);
+    setup = IdentifyProgram(file, true);
   } catch (const ToolError& e) {
-    const std::string what = e.what();
-    // ReadWholeFile names the file itself; the other refusals do not.
-    throw ToolError(what.compare(0, path.size(), path) == 0 ? what : path + ": " + what);
+    throw ToolError(path + ": " + e.what());
   }
   out << path << ": " << setup.fileBytes << " bytes";
   if (setup.isSigned) out << ", signed (the signature covers the first " << setup.signedBytes << ")";

@@ -4,6 +4,7 @@
 // version and nothing else; and what is no setup.exe is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -127,6 +128,19 @@ TEST(StubIdentity, CodeAndDataHashSeesEveryChangeButTheResources) {
     EXPECT_NE(found.codeHash, code);
     EXPECT_NE(found.stubHash, mksfx::IdentifyProgram(stub, false).stubHash);
   }
+}
+
+TEST(StubIdentity, DamagedVersionResourceLeavesOnlyTheVersionUnknown) {
+  const Bytes stub = Stub();
+  Bytes damaged = stub;
+  const std::u16string key = u"VS_VERSION_INFO";
+  const std::string keyBytes(reinterpret_cast<const char*>(key.data()), 2 * key.size());
+  const auto at = std::search(damaged.begin(), damaged.end(), keyBytes.begin(), keyBytes.end());
+  ASSERT_NE(at, damaged.end());
+  *at = 'X';
+  const StubIdentity found = mksfx::IdentifyProgram(WithArchive(damaged), true);
+  EXPECT_EQ(found.version, "");
+  EXPECT_EQ(found.codeHash, mksfx::IdentifyProgram(stub, false).codeHash);
 }
 
 TEST(StubIdentity, RefusesWhatIsNoSetup) {
