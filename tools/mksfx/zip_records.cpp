@@ -67,8 +67,10 @@ Bytes LocalHeader(const MemberRecord& m) {
   PutU16(out, m.dosTime);
   PutU16(out, m.dosDate);
   PutU32(out, m.crc);
-  PutU32(out, Field32(m.compressedSize));
-  PutU32(out, Field32(m.uncompressedSize));
+  // The block holds both sizes, so both fields point to it: a reader takes
+  // the block's values in order for the fields that hold all ones.
+  PutU32(out, zip64 ? 0xFFFFFFFFu : m.compressedSize);
+  PutU32(out, zip64 ? 0xFFFFFFFFu : m.uncompressedSize);
   PutU16(out, static_cast<uint32_t>(m.name.size()));
   PutU16(out, static_cast<uint32_t>(extra.size()));
   PutText(out, m.name);

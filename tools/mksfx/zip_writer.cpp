@@ -112,6 +112,13 @@ DosStamp UtcDosStamp(int64_t seconds) {
 ZipWriter::ZipWriter(ArchiveSink& sink, const WriterOptions& options)
     : sink_(sink), options_(options), random_(options.reproducible), salts_(options.reproducible) {}
 
+unsigned char* ZipWriter::Buffer() {
+  // One for the whole archive: a fresh megabyte per member would cost more
+  // than most members.
+  if (!buffer_) buffer_.reset(new unsigned char[kPiece]);
+  return buffer_.get();
+}
+
 void ZipWriter::Pack(const PayloadItem& item, MemberSource& content, MemberRecord& m, Packed& packed) {
   Bytes whole;
   if (item.size > options_.wholeMemberLimit || !ReadWhole(content, item.size, options_.wholeMemberLimit, whole)) {
@@ -150,13 +157,13 @@ void ZipWriter::PackInPieces(const PayloadItem& item, MemberSource& content, Mem
       if (packed.scratch->Size() >= item.size) deflating = false;
     });
   }
-  auto buffer = std::make_unique<unsigned char[]>(kPiece);
+  unsigned char* buffer = Buffer();
   uint32_t crc = 0;
   uint64_t size = 0;
-  for (size_t n = 0; (n = content.Read(buffer.get(), kPiece)) > 0;) {
-    crc = Crc32Update(crc, buffer.get(), n);
+  for (size_t n = 0; (n = content.Read(buffer, kPiece)) > 0;) {
+    crc = Crc32Update(crc, buffer, n);
     size += n;
-    if (deflating) deflater->Feed(buffer.get(), n);
+    if (deflating) deflater->Feed(buffer, n);
   }
   if (deflating) deflater->Finish();
   m.crc = crc;
@@ -224,14 +231,14 @@ void ZipWriter::AddItem(const PayloadItem& item, MemberSource* content) {
   sink_.Write(LocalHeader(m));
   if (cipher) sink_.Write(cipher->Prefix());
   if (packed.stored != nullptr) {
-    auto buffer = std::make_unique<unsigned char[]>(kPiece);
+    unsigned char* buffer = Buffer();
     uint64_t done = 0;
     uint32_t crc = 0;
-    for (size_t n = 0; done <= packedSize && (n = packed.stored->Read(buffer.get(), kPiece)) > 0;) {
-      if (packed.rereadsContent) crc = Crc32Update(crc, buffer.get(), n);
+    for (size_t n = 0; done <= packedSize && (n = packed.stored->Read(buffer, kPiece)) > 0;) {
+      if (packed.rereadsContent) crc = Crc32Update(crc, buffer, n);
       done += n;
-      if (cipher) cipher->Encrypt(buffer.get(), n);
-      if (done <= packedSize) sink_.Write(buffer.get(), n);
+      if (cipher) cipher->Encrypt(buffer, n);
+      if (done <= packedSize) sink_.Write(buffer, n);
     }
     // The header is out already: a file that changed between the two
     // readings cannot be written any more.

@@ -82,6 +82,8 @@ class ZipWriter {
   void Pack(const PayloadItem& item, MemberSource& content, MemberRecord& m, Packed& packed);
   void PackInPieces(const PayloadItem& item, MemberSource& content, MemberRecord& m, Packed& packed);
   std::unique_ptr<MemberCipher> MakeCipher(MemberRecord& m, MemberSource& stored);
+  // The buffer members pass through in pieces.
+  unsigned char* Buffer();
 
   ArchiveSink& sink_;
   WriterOptions options_;
@@ -90,6 +92,7 @@ class ZipWriter {
   std::vector<MemberRecord> members_;
   uint64_t plainBytes_ = 0;
   uint64_t storedBytes_ = 0;
+  std::unique_ptr<unsigned char[]> buffer_;
 };
 
 // The DOS fields of a moment in UTC (reproducible builds do not depend on
