@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mksfx/archive_readback.h"
+#include "mksfx/payload.h"
 #include "mksfx/zip_records.h"
 #include "mksfx/zip_writer.h"
 #include "mksfx_support.h"
@@ -330,6 +331,117 @@ TEST(Zip64Archives, AStoredMemberPast4GiBReadsBackWhole) {
   EXPECT_EQ(members, 3u);
   EXPECT_EQ(largest, size);
   EXPECT_GT(lastOffset, size);
+}
+
+// Bytes that Deflate shrinks (words) or cannot (noise), from a seed.
+Bytes Content(size_t size, bool compressible, unsigned seed) {
+  Bytes out(size);
+  uint32_t state = seed;
+  for (size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    out[i] = compressible ? static_cast<unsigned char>("abcd efgh\n"[(state >> 16) % 11]) : (state >> 16) & 0xFF;
+  }
+  return out;
+}
+
+// A member's bytes from memory; changed makes every reading differ from the
+// one before, as a file being written to while it is packed would.
+class MemorySource final : public mksfx::MemberSource {
+ public:
+  MemorySource(const Bytes& bytes, bool changed) : bytes_(bytes), changed_(changed) {}
+  size_t Read(unsigned char* buffer, size_t count) override {
+    const size_t n = std::min(count, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    if (changed_ && at_ == 0 && n > 0) buffer[0] ^= static_cast<unsigned char>(passes_);
+    at_ += n;
+    return n;
+  }
+  void Rewind() override {
+    at_ = 0;
+    ++passes_;
+  }
+
+ private:
+  const Bytes& bytes_;
+  bool changed_;
+  size_t at_ = 0;
+  int passes_ = 1;
+};
+
+struct PiecesCase {
+  const char* name;
+  int level;
+  bool compressible;
+  const char* password;
+  bool aes;
+  bool reproducible;
+  uint16_t method;  // as the central header says
+};
+
+// The path of members larger than the whole-member limit, with a limit
+// small enough for a test: every combination of compression and cipher
+// comes back whole from the stub's engine.
+TEST(MembersInPieces, EveryMethodAndCipherExtractsWhole) {
+  const PiecesCase cases[] = {
+      {"stored", 0, true, "", false, false, 0},
+      {"deflated", 9, true, "", false, false, 8},
+      {"noise_is_stored", 9, false, "", false, false, 0},
+      {"traditional_cipher", 9, true, "pw", false, false, 8},
+      {"aes", 9, true, "pw", true, false, 99},
+      {"aes_reproducible_noise", 6, false, "pw", true, true, 99},
+  };
+  ScratchFolder s;
+  const Bytes small = Content(1000, true, 7);
+  for (const PiecesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes large = Content(300000, c.compressible, 3);
+    const std::string path = s.Path(std::string(c.name) + ".exe");
+    {
+      SparseFileSink sink(path, 0);
+      mksfx::WriterOptions options;
+      options.level = c.level;
+      options.password = c.password;
+      options.aes = c.aes;
+      options.reproducible = c.reproducible;
+      options.wholeMemberLimit = 64 * 1024;
+      options.scratchPath = s.Path("scratch");
+      mksfx::ZipWriter writer(sink, options);
+      MemorySource first(large, false);
+      writer.AddItem(FileItem("large.bin", large.size()), &first);
+      MemorySource second(small, false);
+      writer.AddItem(FileItem("small.txt", small.size()), &second);
+      writer.Finish(Bytes());
+    }
+    EXPECT_FALSE(mksfx::FileExists(s.Path("scratch")));
+    const Bytes archive = mksfx_test::ReadBytes(path);
+    const std::vector<mksfx::CopiedMember> members = mksfx::ReadZipPayload(archive, path);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].record.method, c.method);
+    mksfx_test::Extracted x(path, c.password[0] != 0 ? u"pw" : nullptr);
+    EXPECT_EQ(x.outcome.exitCode, EXIT_OK);
+    EXPECT_EQ(x.Content("large.bin"), std::string(large.begin(), large.end()));
+    EXPECT_EQ(x.Content("small.txt"), std::string(small.begin(), small.end()));
+  }
+}
+
+TEST(MembersInPieces, AFileThatChangesBetweenItsTwoReadingsStopsTheBuild) {
+  ScratchFolder s;
+  const Bytes noise = Content(200000, false, 5);
+  for (const int level : {0, 9}) {
+    SparseFileSink sink(s.Path("changed.exe"), 0);
+    mksfx::WriterOptions options;
+    options.level = level;
+    options.wholeMemberLimit = 64 * 1024;
+    options.scratchPath = s.Path("scratch");
+    mksfx::ZipWriter writer(sink, options);
+    MemorySource changing(noise, true);
+    try {
+      writer.AddItem(FileItem("grows.bin", noise.size()), &changing);
+      ADD_FAILURE() << "packed at level " << level;
+    } catch (const mksfx::ToolError& e) {
+      EXPECT_NE(std::string(e.what()).find("grows.bin: the file changed while it was being packed"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
