@@ -17,10 +17,27 @@ bool SameName(const wchar_t* wide, const std::string& ascii) {
   return i == ascii.size();
 }
 
-// A host file seen up to length bytes, read at any position.
-class HostStream final : public FileStream {
+// Position and length kept here, as neither stream has a handle to ask.
+class PositionedStream : public FileStream {
  public:
-  HostStream(const std::string& path, uint64_t length) : file_(path), length_(length) {}
+  bool Seek(int64_t position) override {
+    if (position < 0) return false;
+    position_ = static_cast<uint64_t>(position);
+    return true;
+  }
+  int64_t Position() override { return static_cast<int64_t>(position_); }
+  int64_t Length() override { return static_cast<int64_t>(length_); }
+
+ protected:
+  explicit PositionedStream(uint64_t length) : length_(length) {}
+  uint64_t position_ = 0;
+  uint64_t length_;
+};
+
+// A host file seen up to length bytes, read at any position.
+class HostStream final : public PositionedStream {
+ public:
+  HostStream(const std::string& path, uint64_t length) : PositionedStream(length), file_(path) {}
 
   int64_t Read(void* buffer, uint32_t count) override {
     if (position_ >= length_) return 0;
@@ -44,30 +61,21 @@ class HostStream final : public FileStream {
     }
   }
   bool Write(const void*, uint32_t) override { return false; }
-  bool Seek(int64_t position) override {
-    if (position < 0) return false;
-    position_ = static_cast<uint64_t>(position);
-    return true;
-  }
-  int64_t Position() override { return static_cast<int64_t>(position_); }
-  int64_t Length() override { return static_cast<int64_t>(length_); }
   bool SetEndHere() override { return false; }
   bool SetTimes(uint64_t, uint64_t, uint64_t) override { return false; }
   bool Close() override { return true; }
 
  private:
   InputFile file_;
-  uint64_t length_;
-  uint64_t position_ = 0;
   uint64_t filePosition_ = 0;
 };
 
 // A member being written: its length is kept, its bytes are not. The empty
 // file in the tree stands for it, so names, replacing and times behave as
 // on a disk.
-class CountingStream final : public FileStream {
+class CountingStream final : public PositionedStream {
  public:
-  explicit CountingStream(std::unique_ptr<FileStream> empty) : empty_(std::move(empty)) {}
+  explicit CountingStream(std::unique_ptr<FileStream> empty) : PositionedStream(0), empty_(std::move(empty)) {}
 
   int64_t Read(void*, uint32_t) override { return -1; }
   bool Write(const void*, uint32_t count) override {
@@ -75,13 +83,6 @@ class CountingStream final : public FileStream {
     if (position_ > length_) length_ = position_;
     return true;
   }
-  bool Seek(int64_t position) override {
-    if (position < 0) return false;
-    position_ = static_cast<uint64_t>(position);
-    return true;
-  }
-  int64_t Position() override { return static_cast<int64_t>(position_); }
-  int64_t Length() override { return static_cast<int64_t>(length_); }
   bool SetEndHere() override {
     length_ = position_;
     return true;
@@ -93,8 +94,6 @@ class CountingStream final : public FileStream {
 
  private:
   std::unique_ptr<FileStream> empty_;
-  uint64_t position_ = 0;
-  uint64_t length_ = 0;
 };
 
 }  // namespace
