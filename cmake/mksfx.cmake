@@ -9,6 +9,8 @@
 # build-native/bin/mksfx (scripts/build copies it to build/bin), the Windows
 # build build/bin/mksfx.exe.
 
+include(${CMAKE_SOURCE_DIR}/cmake/libdeflate.cmake)
+
 file(GLOB MKSFX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/mksfx/*.cpp)
 list(FILTER MKSFX_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 if(WIN32)
@@ -24,16 +26,13 @@ function(mksfx_library name layers)
   ostrel_warnings(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(${name} PUBLIC OSTREL_VERSION="${PROJECT_VERSION}")
-  target_link_libraries(${name} PUBLIC ${layers} ZLIB::ZLIB)
+  # libdeflate's best level beats zlib's by a few percent on most payloads;
+  # zlib streams the members too large to compress whole in memory.
+  target_link_libraries(${name} PUBLIC ${layers} ostrel_libdeflate ZLIB::ZLIB)
   if(NOT WIN32)
     # The tool's code shares the layers' 16-bit wchar_t: the host's wide
     # functions must not creep in here either.
     ostrel_forbid_wide_runtime(${name})
-    # libdeflate's best level beats zlib's by a few percent on most payloads;
-    # the Windows build has zlib only (Debian ships no mingw libdeflate).
-    target_include_directories(${name} PRIVATE ${LIBDEFLATE_INCLUDE_DIR})
-    target_compile_definitions(${name} PUBLIC OSTREL_HAVE_LIBDEFLATE=1)
-    target_link_libraries(${name} PUBLIC ${LIBDEFLATE_LIBRARY})
   endif()
 endfunction()
 

@@ -30,7 +30,7 @@ Bytes AesExtraBlock(uint16_t realMethod) {
   return block;
 }
 
-void SaltSource::Make(const std::string& password, const std::string& name, const Bytes& packed,
+void SaltSource::Make(const std::string& password, const std::string& name, const Reader& read,
                       unsigned char (&salt)[kAesSalt256]) const {
   if (!reproducible_) {
     FillSystemRandom(salt, sizeof(salt));
@@ -41,30 +41,48 @@ void SaltSource::Make(const std::string& password, const std::string& name, cons
   // members apart. The terminator keeps "ab"+"c" apart from "a"+"bc".
   std::unique_ptr<HmacSha1> mac = CreateHmacSha1(PasswordBytes(password), password.size());
   unsigned char digest[kSha1DigestSize] = {};
-  const bool good = mac && mac->Update(reinterpret_cast<const unsigned char*>(name.c_str()), name.size() + 1) &&
-                    mac->Update(packed.data(), packed.size()) && mac->Finish(digest);
+  bool good = mac && mac->Update(reinterpret_cast<const unsigned char*>(name.c_str()), name.size() + 1);
+  unsigned char buffer[65536];
+  for (size_t n = 0; good && (n = read(buffer, sizeof buffer)) > 0;) good = mac->Update(buffer, n);
+  good = good && mac->Finish(digest);
   if (!good) throw ToolError(name + ": the system refused HMAC-SHA1 for the salt");
   static_assert(kAesSalt256 <= kSha1DigestSize, "the salt is a prefix of the digest");
   std::memcpy(salt, digest, sizeof(salt));
 }
 
-Bytes EncryptAesMember(const Bytes& packed, const std::string& password, const unsigned char (&salt)[kAesSalt256]) {
-  static_assert(kAesSalt256 == 4 + 4 * kAesStrength256, "salt size of AES-256");
+namespace {
+
+class AesCipher final : public MemberCipher {
+ public:
+  AesCipher(const std::string& password, const unsigned char (&salt)[kAesSalt256])
+      : cipher_(std::make_unique<AesMemberCipher>()) {
+    static_assert(kAesSalt256 == 4 + 4 * kAesStrength256, "salt size of AES-256");
+    unsigned char verifier[kAesVerifierSize];
+    if (!cipher_->StartEncrypting(kAesStrength256, PasswordBytes(password), password.size(), salt, verifier))
+      throw ToolError("the system refused AES-256 or PBKDF2-HMAC-SHA1");
+    prefix_.assign(salt, salt + kAesSalt256);
+    prefix_.insert(prefix_.end(), verifier, verifier + kAesVerifierSize);
+  }
+
+  Bytes Prefix() override { return prefix_; }
+  void Encrypt(unsigned char* data, size_t size) override { cipher_->Encrypt(data, size); }
+  Bytes Suffix() override {
+    unsigned char code[kAesAuthCodeSize];
+    if (!cipher_->FinishCode(code)) throw ToolError("the system refused AES-256 or HMAC-SHA1");
+    return Bytes(code, code + kAesAuthCodeSize);
+  }
+  uint64_t Overhead() const override { return kAesSalt256 + kAesVerifierSize + kAesAuthCodeSize; }
+
+ private:
   // Large: the cipher holds a batch of keystream and of HMAC input.
-  auto cipher = std::make_unique<AesMemberCipher>();
-  unsigned char verifier[kAesVerifierSize];
-  if (!cipher->StartEncrypting(kAesStrength256, PasswordBytes(password), password.size(), salt, verifier))
-    throw ToolError("the system refused AES-256 or PBKDF2-HMAC-SHA1");
-  Bytes out(kAesSalt256 + kAesVerifierSize + packed.size() + kAesAuthCodeSize);
-  std::memcpy(out.data(), salt, kAesSalt256);
-  std::memcpy(out.data() + kAesSalt256, verifier, kAesVerifierSize);
-  unsigned char* data = out.data() + kAesSalt256 + kAesVerifierSize;
-  if (!packed.empty()) std::memcpy(data, packed.data(), packed.size());
-  cipher->Encrypt(data, packed.size());
-  unsigned char code[kAesAuthCodeSize];
-  if (!cipher->FinishCode(code)) throw ToolError("the system refused AES-256 or HMAC-SHA1");
-  std::memcpy(data + packed.size(), code, kAesAuthCodeSize);
-  return out;
+  std::unique_ptr<AesMemberCipher> cipher_;
+  Bytes prefix_;
+};
+
+}  // namespace
+
+std::unique_ptr<MemberCipher> MakeAesCipher(const std::string& password, const unsigned char (&salt)[kAesSalt256]) {
+  return std::make_unique<AesCipher>(password, salt);
 }
 
 }  // namespace mksfx

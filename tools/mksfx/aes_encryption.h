@@ -7,9 +7,12 @@
 // would tell an attacker something about them.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "mksfx/host_files.h"
+#include "mksfx/member_encryption.h"
 #include "mksfx/zip_records.h"
 
 namespace mksfx {
@@ -28,15 +31,19 @@ class SaltSource {
   // bytes, so that the same input gives the same archive; otherwise from
   // the system's random source.
   explicit SaltSource(bool reproducible) : reproducible_(reproducible) {}
-  void Make(const std::string& password, const std::string& name, const Bytes& packed,
+  // Whether Make reads the member's bytes; they then pass twice.
+  bool ReadsBytes() const { return reproducible_; }
+  // read gives the next packed bytes of the member, 0 at their end.
+  using Reader = std::function<size_t(unsigned char* buffer, size_t count)>;
+  void Make(const std::string& password, const std::string& name, const Reader& read,
             unsigned char (&salt)[kAesSalt256]) const;
 
  private:
   bool reproducible_;
 };
 
-// Salt, verifier, ciphertext of packed and authentication code. Throws
-// ToolError when the system refuses a primitive.
-Bytes EncryptAesMember(const Bytes& packed, const std::string& password, const unsigned char (&salt)[kAesSalt256]);
+// Salt and verifier in front of the ciphertext, the authentication code
+// after it. Throws ToolError when the system refuses a primitive.
+std::unique_ptr<MemberCipher> MakeAesCipher(const std::string& password, const unsigned char (&salt)[kAesSalt256]);
 
 }  // namespace mksfx

@@ -1,7 +1,9 @@
-// --list and --test. The file and its volumes are loaded into an in-memory
-// file system, the one the engine's own tests use, so the reader and the run
-// read them exactly as they read the disk. The test keeps only the member
-// being written in memory: each one is dropped once the next one starts.
+// --list and --test. The file and its volumes are read from the disk in
+// pieces through the stub's file system interface, so the reader and the run
+// read them exactly as the stub does, and an archive of any size is read in
+// bounded memory. The test writes members into a tree that keeps no bytes
+// (mksfx/readback_files.h); each file there is dropped once the next
+// member starts.
 #include "mksfx/archive_readback.h"
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "mksfx/archive_sink.h"
 #include "mksfx/host_files.h"
 #include "mksfx/progress_line.h"
+#include "mksfx/readback_files.h"
 #include "mksfx/script_text.h"
 #include "mksfx/text_codec.h"
 #include "mksfx/zip_records.h"
@@ -35,30 +38,29 @@ const wchar_t kArchiveName[] = L"setup.exe";
 // derives from "setup.exe". A signed file is read as the stub reads it: up to
 // the start of its certificate table; one changed after signing, not at all.
 struct LoadedArchive {
-  MemoryFileSystem files;
-  Bytes bytes;
+  HostArchiveFiles files;
+  std::unique_ptr<InputFile> file;
   uint64_t fileSize = 0;
+  uint64_t content = 0;  // what the stub reads of it
   bool isSigned = false;
   uint32_t volumes = 1;
 
-  explicit LoadedArchive(const std::string& path) : bytes(ReadWholeFile(path)), fileSize(bytes.size()) {
-    int64_t content = 0;
-    const SignedExtent extent = FindSignedExtent(ReadFromBytes, &bytes, static_cast<int64_t>(bytes.size()), &content);
+  explicit LoadedArchive(const std::string& path) : file(std::make_unique<InputFile>(path)), fileSize(file->Size()) {
+    int64_t length = 0;
+    const SignedExtent extent =
+        FindSignedExtent(ReadFromInputFile, file.get(), static_cast<int64_t>(fileSize), &length);
     if (extent == SignedExtent::Changed)
       throw ToolError(path + ": the file was changed after it was signed (its certificate table is not the "
                              "last thing in it, or does not fit in it); the stub refuses to run it");
     isSigned = extent == SignedExtent::Signed;
-    bytes.resize(static_cast<size_t>(content));
-    files.AddFile(kArchiveName, bytes.data(), bytes.size());
+    content = static_cast<uint64_t>(length);
+    files.Add("setup.exe", path, content);
     for (uint32_t n = 1; FileExists(VolumeName(path, n)); ++n) {
-      const Bytes volume = ReadWholeFile(VolumeName(path, n));
-      char16_t name[16];
-      char narrow[16];
-      std::snprintf(narrow, sizeof narrow, n < 100 ? "setup.z%02u" : "setup.z%u", n);
-      size_t i = 0;
-      for (; narrow[i] != 0; ++i) name[i] = static_cast<char16_t>(narrow[i]);
-      name[i] = 0;
-      files.AddFile(reinterpret_cast<const wchar_t*>(name), volume.data(), volume.size());
+      HostEntry facts;
+      StatPath(VolumeName(path, n), facts);
+      char name[16];
+      std::snprintf(name, sizeof name, n < 100 ? "setup.z%02u" : "setup.z%u", n);
+      files.Add(name, VolumeName(path, n), facts.size);
       ++volumes;
     }
   }
@@ -143,7 +145,7 @@ std::string FailureText(MessageKind kind) {
 
 class TestObserver final : public ExtractionObserver {
  public:
-  TestObserver(MemoryFileSystem& out, ProgressLine& progress) : out_(out), progress_(progress) {}
+  TestObserver(FileSystem& out, ProgressLine& progress) : out_(out), progress_(progress) {}
 
   struct Failure {
     std::string subject;
@@ -187,7 +189,7 @@ class TestObserver final : public ExtractionObserver {
   }
 
  private:
-  MemoryFileSystem& out_;
+  FileSystem& out_;
   ProgressLine& progress_;
   std::vector<wchar_t> previous_;
 };
@@ -206,15 +208,20 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   }
   out << path << ": " << loaded->fileSize << " bytes, " << loaded->volumes
       << (loaded->volumes == 1 ? " volume\n" : " volumes\n");
-  if (loaded->isSigned) out << "signed: the signature covers the first " << loaded->bytes.size() << " bytes\n";
+  if (loaded->isSigned) out << "signed: the signature covers the first " << loaded->content << " bytes\n";
   bool utf16 = false;
-  const int64_t block = FindBlockMarkerInFile(ReadFromBytes, &loaded->bytes, &utf16);
+  const int64_t block = FindBlockMarkerInFile(ReadFromInputFile, loaded->file.get(), &utf16);
   if (block >= 0) out << "message block at " << block << (utf16 ? " (UTF-16)\n" : " (8-bit)\n");
 
-  const size_t tail = std::min(loaded->bytes.size(), kScriptSearchBytes);
+  // The script is the end record's comment, near the end of what the stub reads.
+  const size_t tail = static_cast<size_t>(std::min<uint64_t>(loaded->content, kScriptSearchBytes));
+  Bytes tailBuffer(tail);
+  if (ReadFromInputFile(loaded->file.get(), static_cast<int64_t>(loaded->content - tail), tailBuffer.data(), tail) !=
+      static_cast<int>(tail))
+    throw ToolError("cannot read " + path);
   size_t start = 0;
   size_t length = 0;
-  const uint8_t* tailBytes = loaded->bytes.data() + loaded->bytes.size() - tail;
+  const uint8_t* tailBytes = tailBuffer.data();
   if (FindScriptComment(tailBytes, tail, &start, &length)) {
     out << "script:\n";
     std::string text = ScriptBytesToUtf8(tailBytes + start, length);
@@ -271,7 +278,7 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
 int TestArchive(const std::string& path, const std::string& password, bool quiet, std::ostream& out,
                 std::ostream& err) {
   auto loaded = std::make_unique<LoadedArchive>(path);
-  MemoryFileSystem extracted;
+  DiscardingFiles extracted;
   ProgressLine progress(!quiet && ErrorIsTerminal());
   TestObserver observer(extracted, progress);
   ExtractOptions options;

@@ -12,7 +12,8 @@ namespace {
 class SingleFileSink final : public ArchiveSink {
  public:
   explicit SingleFileSink(OutputFile& out) : out_(out) {}
-  void Write(const Bytes& bytes) override { out_.Write(bytes.data(), bytes.size()); }
+  using ArchiveSink::Write;
+  void Write(const unsigned char* data, size_t size) override { out_.Write(data, size); }
   ArchivePosition Where() const override { return {0, out_.Size()}; }
   uint64_t WholeFileShift(uint64_t) override { return 0; }
   uint32_t Finish(const Bytes& lastBytes) override {
@@ -31,13 +32,14 @@ class SplitSink final : public ArchiveSink {
     Open(0);
   }
 
-  void Write(const Bytes& bytes) override {
+  using ArchiveSink::Write;
+  void Write(const unsigned char* data, size_t size) override {
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < size) {
       if (inVolume_ == volumeSize_) Open(disk_ + 1);
       const uint64_t room = volumeSize_ - inVolume_;
-      const size_t piece = bytes.size() - done < room ? bytes.size() - done : static_cast<size_t>(room);
-      volume_->Write(bytes.data() + done, piece);
+      const size_t piece = size - done < room ? size - done : static_cast<size_t>(room);
+      volume_->Write(data + done, piece);
       inVolume_ += piece;
       done += piece;
     }
@@ -61,8 +63,12 @@ class SplitSink final : public ArchiveSink {
     const std::string lastName = volume_->Path();
     volume_->Commit();
     volume_.reset();
-    const Bytes last = ReadWholeFile(lastName);
-    out_.Write(last.data(), last.size());
+    {
+      // In pieces: a volume may be gigabytes.
+      InputFile last(lastName);
+      unsigned char buffer[65536];
+      for (size_t n = 0; (n = last.Read(buffer, sizeof buffer)) > 0;) out_.Write(buffer, n);
+    }
     RemoveFileIfPresent(lastName);
     return disk_ + 1;
   }

@@ -20,7 +20,8 @@ class ArchiveSink {
  public:
   virtual ~ArchiveSink() = default;
   // May run over into the next volume.
-  virtual void Write(const Bytes& bytes) = 0;
+  virtual void Write(const unsigned char* data, size_t size) = 0;
+  void Write(const Bytes& bytes) { Write(bytes.data(), bytes.size()); }
   // Where the next byte goes.
   virtual ArchivePosition Where() const = 0;
   // Asked before the central directory is written, with the bytes still to

@@ -161,7 +161,6 @@ Options ParseArguments(const std::vector<std::string>& arguments, const char* en
       } else {
         throw UsageError("--deflater: '" + text + "' is neither zlib nor libdeflate");
       }
-      if (!HasDeflater(o.deflater)) throw UsageError("--deflater: this build of mksfx has no " + text);
     } else if (option == "--list" || option == "--test" || option == "--identify") {
       noValue();
       if (!inspectOption.empty() && inspectOption != option)
@@ -266,7 +265,8 @@ Options:
   --stub PATH         the stub (default: sfx.exe beside mksfx, or build/bin)
   --store             store the members without compression
   --level N           compression level, 0 (store) to 9 (smallest; default)
-  --deflater NAME     zlib or libdeflate (where this build has it)
+  --deflater NAME     zlib or libdeflate (default) for members up to 16 MiB;
+                      larger ones are compressed by zlib in pieces
   --password TEXT     encrypt with the traditional ZIP cipher (weak); other
                       programs can read a command line, so prefer
   --password-file F   the first line of the file F is the password (not

@@ -102,6 +102,9 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
   writerOptions.aes = o.aes;
   writerOptions.reproducible = o.reproducible;
   if (o.reproducible) writerOptions.fixedTime = FixedTime(err);
+  // Beside the output: a member too large for memory is compressed into it,
+  // and /tmp may be too small for that.
+  writerOptions.scratchPath = o.output + ".part";
   ZipWriter writer(*sink, writerOptions);
   ProgressLine progress(!o.quiet && ErrorIsTerminal());
   const size_t total = fromZip ? copied.size() : items.size();
@@ -109,7 +112,9 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
     if (fromZip) {
       writer.AddCopied(copied[i], zip);
     } else {
-      writer.AddItem(items[i], items[i].isFolder ? Bytes() : ReadWholeFile(items[i].hostPath));
+      std::unique_ptr<FileSource> content;
+      if (!items[i].isFolder) content = std::make_unique<FileSource>(items[i].hostPath);
+      writer.AddItem(items[i], content.get());
     }
     progress.Update(i + 1, total, writer.PlainBytes());
   }

@@ -1,38 +1,30 @@
-// Deflate through the library the build has. Each member is compressed whole
-// in memory: the sizes and the CRC then go into the local header before the
-// data, so no data descriptor is needed and every reader is served.
+// Deflate through the two libraries. A member compressed whole gets its
+// sizes and CRC into the local header before its data, so no data
+// descriptor is needed and every reader is served; a member compressed in
+// pieces is written once its sizes are known (mksfx/zip_writer.cpp).
 #include "mksfx/deflate_codec.h"
 
-#include <zlib.h>
-
-#include <memory>
-
-#if OSTREL_HAVE_LIBDEFLATE
 #include <libdeflate.h>
-#endif
+#include <zlib.h>
 
 namespace mksfx {
 namespace {
 
-Bytes ZlibDeflate(const unsigned char* data, size_t size, int level) {
-  z_stream z{};
-  // Window 15 bits negative: raw Deflate, no zlib wrapper; memory level 9
-  // gives slightly better matches than the default 8 at no cost to readers.
+// Window 15 bits negative: raw Deflate, no zlib wrapper; memory level 9
+// gives slightly better matches than the default 8 at no cost to readers.
+void StartZlib(z_stream& z, int level) {
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
     throw ToolError("zlib could not start a compression");
-  Bytes out(deflateBound(&z, static_cast<uLong>(size)) + 16);
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (result != Z_STREAM_END) throw ToolError("zlib could not compress a member");
+}
+
+Bytes ZlibDeflate(const unsigned char* data, size_t size, int level) {
+  Bytes out;
+  StreamDeflater stream(level, [&out](const unsigned char* piece, size_t n) { out.insert(out.end(), piece, piece + n); });
+  stream.Feed(data, size);
+  stream.Finish();
   return out;
 }
 
-#if OSTREL_HAVE_LIBDEFLATE
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -47,48 +39,80 @@ Bytes LibdeflateDeflate(const unsigned char* data, size_t size, int level) {
   out.resize(n);
   return out;
 }
-#endif
+
+// zlib's counts are 32 bits: larger buffers go in pieces of this size.
+constexpr size_t kZlibPiece = size_t{1} << 30;
 
 }  // namespace
 
-Deflater DefaultDeflater() {
-#if OSTREL_HAVE_LIBDEFLATE
-  return Deflater::Libdeflate;
-#else
-  return Deflater::Zlib;
-#endif
+struct StreamDeflater::State {
+  z_stream z{};
+  unsigned char buffer[65536];
+  bool started = false;
+  ~State() {
+    if (started) deflateEnd(&z);
+  }
+};
+
+StreamDeflater::StreamDeflater(int level, Output output) : state_(new State), output_(std::move(output)) {
+  StartZlib(state_->z, level);
+  state_->started = true;
 }
 
-bool HasDeflater(Deflater deflater) {
-#if OSTREL_HAVE_LIBDEFLATE
-  (void)deflater;
-  return true;
-#else
-  return deflater == Deflater::Zlib;
-#endif
+StreamDeflater::~StreamDeflater() = default;
+
+void StreamDeflater::Run(int flush) {
+  z_stream& z = state_->z;
+  for (;;) {
+    z.next_out = state_->buffer;
+    z.avail_out = sizeof state_->buffer;
+    const int result = deflate(&z, flush);
+    if (result == Z_STREAM_ERROR) throw ToolError("zlib could not compress a member");
+    const size_t made = sizeof state_->buffer - z.avail_out;
+    if (made > 0) output_(state_->buffer, made);
+    // Done with this input once zlib leaves room in its output; at the end,
+    // once it says the stream is complete.
+    if (flush == Z_FINISH ? result == Z_STREAM_END : z.avail_out != 0) return;
+  }
 }
+
+void StreamDeflater::Feed(const unsigned char* data, size_t size) {
+  while (size > 0) {
+    const size_t piece = size < kZlibPiece ? size : kZlibPiece;
+    state_->z.next_in = const_cast<Bytef*>(data);
+    state_->z.avail_in = static_cast<uInt>(piece);
+    Run(Z_NO_FLUSH);
+    data += piece;
+    size -= piece;
+  }
+}
+
+void StreamDeflater::Finish() {
+  state_->z.next_in = nullptr;
+  state_->z.avail_in = 0;
+  Run(Z_FINISH);
+}
+
+Deflater DefaultDeflater() { return Deflater::Libdeflate; }
 
 const char* DeflaterName(Deflater deflater) { return deflater == Deflater::Zlib ? "zlib" : "libdeflate"; }
 
 Bytes DeflateRaw(const unsigned char* data, size_t size, int level, Deflater deflater) {
-  // zlib counts sizes in 32 bits; members that large are refused before this.
-#if OSTREL_HAVE_LIBDEFLATE
   if (deflater == Deflater::Libdeflate) return LibdeflateDeflate(data, size, level);
-#endif
-  (void)deflater;
   return ZlibDeflate(data, size, level);
 }
 
-uint32_t Crc32(const unsigned char* data, size_t size) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib's length is 32 bits: feed large buffers in pieces.
+uint32_t Crc32(const unsigned char* data, size_t size) { return Crc32Update(0, data, size); }
+
+uint32_t Crc32Update(uint32_t crc, const unsigned char* data, size_t size) {
+  uLong value = crc;
   while (size > 0) {
-    const uInt piece = size > (1u << 30) ? (1u << 30) : static_cast<uInt>(size);
-    crc = crc32(crc, data, piece);
+    const uInt piece = size > kZlibPiece ? static_cast<uInt>(kZlibPiece) : static_cast<uInt>(size);
+    value = crc32(value, data, piece);
     data += piece;
     size -= piece;
   }
-  return static_cast<uint32_t>(crc);
+  return static_cast<uint32_t>(value);
 }
 
 }  // namespace mksfx

@@ -68,6 +68,10 @@ class OutputFile {
 
   void Write(const void* data, size_t count);
   uint64_t Size() const { return written_; }
+  // Reading back what was written, for a scratch file: StartReading goes to
+  // the first byte, Read gives up to count bytes (0 at the end).
+  void StartReading();
+  size_t Read(void* buffer, size_t count);
   // Flushes and closes; the file stays.
   void Commit();
   const std::string& Path() const { return path_; }
@@ -79,6 +83,34 @@ class OutputFile {
   uint64_t written_ = 0;
   bool committed_ = false;
 };
+
+// A file read in pieces through an owned handle, so that a file of any size
+// passes through a buffer of the caller's size.
+class InputFile {
+ public:
+  // Throws ToolError naming path when it cannot be opened.
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Up to count bytes from the current position; 0 at the end. Throws
+  // ToolError on a read error.
+  size_t Read(void* buffer, size_t count);
+  void Seek(uint64_t position);
+  // The size when it was opened.
+  uint64_t Size() const { return size_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  std::string path_;
+  uint64_t size_ = 0;
+};
+
+// ReadFromBytes over an InputFile that source points to.
+int ReadFromInputFile(void* source, int64_t position, uint8_t* buffer, size_t size);
 
 // Removes a file when it exists (volumes of an earlier build).
 void RemoveFileIfPresent(const std::string& path);

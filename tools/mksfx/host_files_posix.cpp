@@ -42,6 +42,10 @@ struct OutputFile::Handle {
   }
 };
 
+struct InputFile::Handle {
+  std::unique_ptr<FILE, FileCloser> file;
+};
+
 std::vector<HostEntry> ListFolder(const std::string& path) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
   if (!dir) throw ToolError("cannot read the folder " + path + ": " + Reason());
@@ -116,7 +120,8 @@ LocalParts ToLocalTime(int64_t seconds) {
 }
 
 OutputFile::OutputFile(const std::string& path) : handle_(new Handle), path_(path) {
-  handle_->file = std::fopen(path.c_str(), "wb");
+  // Opened for update too: a scratch file is read back through the same handle.
+  handle_->file = std::fopen(path.c_str(), "w+b");
   if (handle_->file == nullptr) throw ToolError("cannot create " + path + ": " + Reason());
 }
 
@@ -138,6 +143,39 @@ void OutputFile::Commit() {
   handle_->file = nullptr;
   if (std::fclose(file) != 0) throw ToolError("cannot write " + path_ + ": " + Reason());
   committed_ = true;
+}
+
+void OutputFile::StartReading() {
+  if (std::fflush(handle_->file) != 0 || fseeko(handle_->file, 0, SEEK_SET) != 0)
+    throw ToolError("cannot read back " + path_ + ": " + Reason());
+}
+
+size_t OutputFile::Read(void* buffer, size_t count) {
+  const size_t n = std::fread(buffer, 1, count, handle_->file);
+  if (n < count && std::ferror(handle_->file)) throw ToolError("cannot read back " + path_ + ": " + Reason());
+  return n;
+}
+
+InputFile::InputFile(const std::string& path) : handle_(new Handle), path_(path) {
+  handle_->file.reset(std::fopen(path.c_str(), "rb"));
+  if (!handle_->file) throw ToolError("cannot open " + path + ": " + Reason());
+  struct stat st {};
+  if (fstat(fileno(handle_->file.get()), &st) != 0) throw ToolError("cannot read " + path + ": " + Reason());
+  size_ = static_cast<uint64_t>(st.st_size);
+}
+
+InputFile::~InputFile() = default;
+
+size_t InputFile::Read(void* buffer, size_t count) {
+  FILE* file = handle_->file.get();
+  const size_t n = std::fread(buffer, 1, count, file);
+  if (n < count && std::ferror(file)) throw ToolError("cannot read " + path_ + ": " + Reason());
+  return n;
+}
+
+void InputFile::Seek(uint64_t position) {
+  if (fseeko(handle_->file.get(), static_cast<off_t>(position), SEEK_SET) != 0)
+    throw ToolError("cannot read " + path_ + ": " + Reason());
 }
 
 void RemoveFileIfPresent(const std::string& path) { std::remove(path.c_str()); }

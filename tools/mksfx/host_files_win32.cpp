@@ -67,6 +67,28 @@ struct OutputFile::Handle {
   UniqueHandle file;
 };
 
+struct InputFile::Handle {
+  UniqueHandle file;
+};
+
+namespace {
+
+// ReadFile takes 32-bit counts; larger requests are cut, callers loop anyway.
+size_t ReadSome(HANDLE file, void* buffer, size_t count, const std::string& path, const char* what) {
+  const DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
+  DWORD got = 0;
+  if (!ReadFile(file, buffer, chunk, &got, nullptr)) throw ToolError(what + path + ": " + Reason());
+  return got;
+}
+
+void SeekTo(HANDLE file, uint64_t position, const std::string& path, const char* what) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(position);
+  if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN)) throw ToolError(what + path + ": " + Reason());
+}
+
+}  // namespace
+
 std::vector<HostEntry> ListFolder(const std::string& path) {
   WIN32_FIND_DATAW data{};
   HANDLE raw = FindFirstFileW(Wide(path + "\\*").c_str(), &data);
@@ -172,8 +194,9 @@ LocalParts ToLocalTime(int64_t seconds) {
 }
 
 OutputFile::OutputFile(const std::string& path) : handle_(new Handle), path_(path) {
-  HANDLE raw = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  // Read access too: a scratch file is read back through the same handle.
+  HANDLE raw = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (raw == INVALID_HANDLE_VALUE) throw ToolError("cannot create " + path + ": " + Reason());
   handle_->file.reset(raw);
 }
@@ -196,6 +219,30 @@ void OutputFile::Write(const void* data, size_t count) {
     written_ += chunk;
   }
 }
+
+void OutputFile::StartReading() { SeekTo(handle_->file.get(), 0, path_, "cannot read back "); }
+
+size_t OutputFile::Read(void* buffer, size_t count) {
+  return ReadSome(handle_->file.get(), buffer, count, path_, "cannot read back ");
+}
+
+InputFile::InputFile(const std::string& path) : handle_(new Handle), path_(path) {
+  HANDLE raw = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) throw ToolError("cannot open " + path + ": " + Reason());
+  handle_->file.reset(raw);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(raw, &size)) throw ToolError("cannot read " + path + ": " + Reason());
+  size_ = static_cast<uint64_t>(size.QuadPart);
+}
+
+InputFile::~InputFile() = default;
+
+size_t InputFile::Read(void* buffer, size_t count) {
+  return ReadSome(handle_->file.get(), buffer, count, path_, "cannot read ");
+}
+
+void InputFile::Seek(uint64_t position) { SeekTo(handle_->file.get(), position, path_, "cannot read "); }
 
 void OutputFile::Commit() {
   HANDLE raw = handle_->file.release();

@@ -27,21 +27,43 @@ void HeaderRandom::Fill(unsigned char* bytes, size_t count, uint32_t memberCrc) 
   }
 }
 
-Bytes EncryptMember(const Bytes& data, const std::string& password, uint32_t crc, HeaderRandom& random) {
-  CipherKeys keys{};
-  InitKeys(keys, password.c_str());
-  Bytes out(kEncryptionHeaderSize + data.size());
-  unsigned char header[kEncryptionHeaderSize];
-  random.Fill(header, kEncryptionHeaderSize - 1, crc);
-  header[kEncryptionHeaderSize - 1] = HeaderCheckByte(false, 0, crc);
-  size_t at = 0;
-  auto put = [&](unsigned char plain) {
-    out[at++] = static_cast<unsigned char>(plain ^ DecryptByte(keys));
-    UpdateKeys(keys, plain);
-  };
-  for (unsigned char b : header) put(b);
-  for (unsigned char b : data) put(b);
-  return out;
+namespace {
+
+class TraditionalCipher final : public MemberCipher {
+ public:
+  TraditionalCipher(const std::string& password, uint32_t crc, HeaderRandom& random) : keys_{} {
+    InitKeys(keys_, password.c_str());
+    random.Fill(header_, kEncryptionHeaderSize - 1, crc);
+    header_[kEncryptionHeaderSize - 1] = HeaderCheckByte(false, 0, crc);
+  }
+
+  Bytes Prefix() override {
+    Bytes out(header_, header_ + kEncryptionHeaderSize);
+    Encrypt(out.data(), out.size());
+    return out;
+  }
+
+  void Encrypt(unsigned char* data, size_t size) override {
+    for (size_t i = 0; i < size; ++i) {
+      const unsigned char plain = data[i];
+      data[i] = static_cast<unsigned char>(plain ^ DecryptByte(keys_));
+      UpdateKeys(keys_, plain);
+    }
+  }
+
+  Bytes Suffix() override { return {}; }
+  uint64_t Overhead() const override { return kEncryptionHeaderSize; }
+
+ private:
+  CipherKeys keys_;
+  unsigned char header_[kEncryptionHeaderSize];
+};
+
+}  // namespace
+
+std::unique_ptr<MemberCipher> MakeTraditionalCipher(const std::string& password, uint32_t crc,
+                                                    HeaderRandom& random) {
+  return std::make_unique<TraditionalCipher>(password, crc, random);
 }
 
 }  // namespace mksfx

@@ -38,6 +38,23 @@ int ReadFromBytes(void* source, int64_t position, uint8_t* buffer, size_t size) 
   return static_cast<int>(n);
 }
 
+int ReadFromInputFile(void* source, int64_t position, uint8_t* buffer, size_t size) {
+  InputFile& file = *static_cast<InputFile*>(source);
+  if (position < 0 || static_cast<uint64_t>(position) >= file.Size()) return 0;
+  try {
+    file.Seek(static_cast<uint64_t>(position));
+    size_t done = 0;
+    while (done < size) {
+      const size_t n = file.Read(buffer + done, size - done);
+      if (n == 0) break;
+      done += n;
+    }
+    return static_cast<int>(done);
+  } catch (const ToolError&) {
+    return -1;
+  }
+}
+
 std::string FindStub(const std::string& given) {
   if (!given.empty()) {
     if (!FileExists(given)) throw ToolError("--stub: " + given + " does not exist");

@@ -1,6 +1,12 @@
 // The ZIP records the tool writes, byte for byte: local header, central
-// header and end record, the NTFS times block, and DOS date and time. Little
-// endian throughout, as the format wants.
+// header and end record, with their ZIP64 forms, the NTFS times block, and
+// DOS date and time. Little endian throughout, as the format wants.
+//
+// ZIP64 is used only where a value does not fit: a field of 32 (or 16) bits
+// holding all ones says "look in the ZIP64 record", so such a field holds
+// values up to one less than that, and anything from all ones up goes into
+// the ZIP64 block or end record. Archives that fit stay plain ZIP, which
+// every reader knows.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,10 +15,9 @@
 
 namespace mksfx {
 
-// ZIP cannot go past these without ZIP64 records, which the tool does not
-// write: a payload that needs them is refused.
+// The largest values the plain fields hold; larger ones take ZIP64 records.
 constexpr uint64_t kLargest32 = 0xFFFFFFFEu;
-constexpr size_t kMostMembers = 0xFFFE;
+constexpr uint64_t kLargest16 = 0xFFFE;
 
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagUtf8 = 0x0800;
@@ -48,9 +53,15 @@ struct MemberRecord {
 
 void PutU16(Bytes& out, uint32_t value);
 void PutU32(Bytes& out, uint64_t value);
+void PutU64(Bytes& out, uint64_t value);
 uint16_t GetU16(const unsigned char* p);
 uint32_t GetU32(const unsigned char* p);
 
+// Whether the member's sizes need the ZIP64 block in its local header (it
+// then holds both sizes, as the format asks of a local header).
+bool LocalNeedsZip64(const MemberRecord& member);
+// A ZIP64 block (0x0001) goes in front of the member's own extra field, with
+// version 4.5 needed, whenever a value does not fit.
 Bytes LocalHeader(const MemberRecord& member);
 Bytes CentralHeader(const MemberRecord& member);
 
@@ -62,7 +73,14 @@ struct EndValues {
   uint64_t directorySize = 0;
   uint64_t directoryOffset = 0;
 };
+// Whether some value needs the ZIP64 end record and its locator.
+bool EndNeedsZip64(const EndValues& values);
+// Values that do not fit are all ones here and in the ZIP64 end record.
 Bytes EndRecord(const EndValues& values, const Bytes& comment);
+Bytes Zip64EndRecord(const EndValues& values);
+// Where the ZIP64 end record is, between it and the end record.
+Bytes Zip64Locator(uint32_t recordDisk, uint64_t recordOffset, uint32_t totalDisks);
+constexpr size_t kZip64EndBytes = 56 + 20;
 
 struct DosStamp {
   uint16_t time = 0;

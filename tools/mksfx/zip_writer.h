@@ -1,8 +1,10 @@
 // Writes the archive member by member through a sink: local header and data
 // as each member comes, the central directory and the end record (with the
-// setup script as its comment) at the end.
+// setup script as its comment) at the end. Members are read in pieces, so a
+// payload of any size passes through a bounded amount of memory.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,32 @@
 
 namespace mksfx {
 
+// Members up to this size are compressed whole in memory, by the chosen
+// deflater; larger ones in pieces by zlib, through a scratch file.
+constexpr uint64_t kWholeMemberLimit = uint64_t{16} << 20;
+
+// Where a member's bytes come from. A member too large to hold is read more
+// than once: for its CRC and size, then to be written.
+class MemberSource {
+ public:
+  virtual ~MemberSource() = default;
+  // Up to count bytes, 0 at the end.
+  virtual size_t Read(unsigned char* buffer, size_t count) = 0;
+  // Back to the first byte.
+  virtual void Rewind() = 0;
+};
+
+// A file on the host as a member's source.
+class FileSource final : public MemberSource {
+ public:
+  explicit FileSource(const std::string& path) : file_(path) {}
+  size_t Read(unsigned char* buffer, size_t count) override { return file_.Read(buffer, count); }
+  void Rewind() override { file_.Seek(0); }
+
+ private:
+  InputFile file_;
+};
+
 struct WriterOptions {
   int level = 9;  // 0 stores every member
   Deflater deflater = DefaultDeflater();
@@ -24,14 +52,19 @@ struct WriterOptions {
   // encryption headers and salts, so that one input always gives the same bytes.
   bool reproducible = false;
   int64_t fixedTime = 315532800;  // 1980-01-01 00:00:00 UTC, the first DOS moment
+  uint64_t wholeMemberLimit = kWholeMemberLimit;
+  // The scratch file larger members are compressed into before they are
+  // written (their sizes and CRC go in front of their data); removed after
+  // each member.
+  std::string scratchPath;
 };
 
 class ZipWriter {
  public:
   ZipWriter(ArchiveSink& sink, const WriterOptions& options);
 
-  // A file (with its content) or a folder of a payload folder.
-  void AddItem(const PayloadItem& item, const Bytes& content);
+  // A file (with its content) or a folder (content null) of a payload folder.
+  void AddItem(const PayloadItem& item, MemberSource* content);
   // A member of a .zip payload; zip holds the source archive.
   void AddCopied(const CopiedMember& member, const Bytes& zip);
   // The central directory and the end record; comment is the script in the
@@ -43,7 +76,14 @@ class ZipWriter {
   uint64_t StoredBytes() const { return storedBytes_; }
 
  private:
-  void CheckRoom(const std::string& name, uint64_t size) const;
+  // What a member's stored bytes are before any encryption: read whole or
+  // compressed into the scratch file. Sets the record's CRC, sizes, method.
+  struct Packed;
+  void Pack(const PayloadItem& item, MemberSource& content, MemberRecord& m, Packed& packed);
+  void PackInPieces(const PayloadItem& item, MemberSource& content, MemberRecord& m, Packed& packed);
+  std::unique_ptr<MemberCipher> MakeCipher(MemberRecord& m, MemberSource& stored);
+  // The buffer members pass through in pieces.
+  unsigned char* Buffer();
 
   ArchiveSink& sink_;
   WriterOptions options_;
@@ -52,6 +92,7 @@ class ZipWriter {
   std::vector<MemberRecord> members_;
   uint64_t plainBytes_ = 0;
   uint64_t storedBytes_ = 0;
+  std::unique_ptr<unsigned char[]> buffer_;
 };
 
 // The DOS fields of a moment in UTC (reproducible builds do not depend on

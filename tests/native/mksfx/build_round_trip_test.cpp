@@ -18,6 +18,8 @@ using mksfx::Bytes;
 using mksfx::Options;
 using mksfx_test::Build;
 using mksfx_test::Extracted;
+using mksfx_test::HaveTool;
+using mksfx_test::Shell;
 using mksfx_test::ScratchFolder;
 
 constexpr time_t kPackedTime = 1591012800;  // 2020-06-01 12:00:00 UTC
@@ -59,12 +61,6 @@ Options BuildOptions(const ScratchFolder& s, const std::string& out) {
   o.quiet = true;
   return o;
 }
-
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 void FlipByteOf(const std::string& path, const std::string& marker) {
   Bytes bytes = mksfx_test::ReadBytes(path);

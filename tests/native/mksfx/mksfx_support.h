@@ -72,6 +72,14 @@ inline void WriteBytes(const std::string& path, const Bytes& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
+// Whether a program is on the PATH (other ZIP tools, as independent readers).
+inline bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A command's exit status, its output dropped.
+inline int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
 // A stand-in for the stub: the engine finds the archive behind any bytes.
 inline std::string FakeStub(const ScratchFolder& scratch) {
   std::string stub = "MZ";
