@@ -2,9 +2,11 @@
 // that windres can read them.
 #pragma once
 
-// Icon group and logo bitmap.
+// Icon group, logo bitmap, and the dialogs and string tables of every
+// language packed together (RCDATA, ui/resource_table.h).
 #define IDI_APP 100
 #define IDB_LOGO 101
+#define IDR_TEXTS 102
 
 // Start dialog "STARTDLG".
 #define IDC_START_LOGO 108

@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+
+#include "resources/resource_ids.h"
+#include "ui/localized_resources.h"
+#include "ui/module_rcdata.h"
+#include "ui/resource_table.h"
 
 namespace {
 
@@ -87,28 +93,35 @@ const std::map<unsigned, std::wstring>& ExpectedTexts() {
   return texts;
 }
 
+constexpr LANGID kItalian = MAKELANGID(LANG_ITALIAN, SUBLANG_NEUTRAL);
+
 std::wstring LoadFromModule(unsigned number) {
   wchar_t buffer[512] = {};  // the size LoadText uses
-  int length = LoadStringW(GetModuleHandleW(nullptr), number, buffer, 512);
+  int length = LoadStringIn(GetModuleHandleW(nullptr), number, kItalian, buffer, 512);
   return std::wstring(buffer, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
-// Every number of the table is present in the string resources, by walking
-// the raw blocks of sixteen counted strings rather than trusting LoadStringW.
-BOOL CALLBACK CollectBlock(HMODULE module, LPCWSTR, LPWSTR name, LONG_PTR param) {
-  auto* numbers = reinterpret_cast<std::set<unsigned>*>(param);
-  unsigned block = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name));
-  HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(6) /* RT_STRING */);
-  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
-  const WORD* data = loaded ? static_cast<const WORD*>(LockResource(loaded)) : nullptr;
-  if (!data) return FALSE;
-  const WORD* end = data + SizeofResource(module, found) / sizeof(WORD);
-  for (unsigned i = 0; i < 16 && data < end; ++i) {
-    WORD length = *data++;
-    if (length) numbers->insert((block - 1) * 16 + i);
-    data += length;
+// Every number of the Italian table, found by walking the packed table's
+// raw blocks of sixteen counted strings rather than trusting the loader.
+std::set<unsigned> NumbersInTable() {
+  std::set<unsigned> numbers;
+  size_t packedSize = 0;
+  const unsigned char* packed = ModuleRcData(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TEXTS), &packedSize);
+  ResourceTable table;
+  if (packed == nullptr || !table.Unpack(packed, packedSize)) return numbers;
+  for (unsigned block = 1; block <= 4096; ++block) {
+    size_t size = 0;
+    const auto* data = reinterpret_cast<const WORD*>(table.Find(6 /* RT_STRING */, static_cast<uint16_t>(block),
+                                                                nullptr, kItalian, &size));
+    if (data == nullptr) continue;
+    const WORD* end = data + size / sizeof(WORD);
+    for (unsigned i = 0; i < 16 && data < end; ++i) {
+      WORD length = *data++;
+      if (length) numbers.insert((block - 1) * 16 + i);
+      data += length;
+    }
   }
-  return TRUE;
+  return numbers;
 }
 
 TEST(StringTable, EveryNumberLoadsItsExactText) {
@@ -122,9 +135,7 @@ TEST(StringTable, EveryNumberLoadsItsExactText) {
 }
 
 TEST(StringTable, HoldsNoOtherNumbers) {
-  std::set<unsigned> present;
-  ASSERT_TRUE(EnumResourceNamesW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(6) /* RT_STRING */,
-                                 CollectBlock, reinterpret_cast<LONG_PTR>(&present)));
+  const std::set<unsigned> present = NumbersInTable();
   std::set<unsigned> expected;
   for (const auto& entry : ExpectedTexts()) expected.insert(entry.first);
   EXPECT_EQ(present, expected);
