@@ -89,6 +89,20 @@ const std::map<unsigned, std::wstring>& ExpectedTexts() {
       {261, L"La parola chiave indicata con -p \u00e8 troppo lunga: al massimo %d caratteri"},
       {262, L"La cartella di destinazione indicata con -d \u00e8 troppo lunga: al massimo %d caratteri"},
       {263, L"Il file \u00e8 stato modificato dopo essere stato firmato: l'estrazione non viene eseguita"},
+      {270, L"Opzioni della riga di comando"},
+      {271, L"Uso: %s [opzioni]"},
+      {272, L"-d<cartella>\testrae nella cartella indicata\n-s, -s1\tnascosto: nessuna finestra\n"
+            L"-s2\tnessuna domanda: mostra il progresso e parte da solo\n"
+            L"-o\tchiede prima di sostituire un file esistente\n-o+\tsostituisce i file esistenti senza chiedere\n"
+            L"-o-\tmantiene i file esistenti senza chiedere"},
+      {273, L"-l<file>\taggiunge il registro dell'esecuzione al file\n-p<parola chiave>\tparola chiave dei file cifrati\n"
+            L"-sp<parametri>\tparametri per il programma di installazione\n"
+            L"-t\tverifica: legge e controlla ogni file, non scrive e non esegue nulla; con -l registra l'esito di ogni "
+            L"file\n-?\tmostra questo aiuto\nLe opzioni possono iniziare anche con /; le altre vengono ignorate."},
+      {274, L"Codici di uscita:\n0\triuscito\n1\tavviso\n2\terrore grave\n3\tdati danneggiati\n5\terrore di scrittura\n"
+            L"6\terrore di apertura\n7\tstato 10 dell'estrazione\n8\tmemoria insufficiente\n9\terrore di creazione\n"
+            L"10\tla copia con i diritti di Amministratore non ha potuto proseguire\n255\tannullato\n"
+            L"1000+n\tcodice di uscita n del programma di installazione (SetupCode)"},
   };
   return texts;
 }
