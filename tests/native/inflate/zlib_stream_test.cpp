@@ -3,34 +3,13 @@
 // is kept exactly, so a stream that would give more is refused rather than
 // allowed to ask for memory.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
-#include <vector>
 
 #include "formats/inflate/zlib_stream.h"
+#include "inflate/stream_support.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes Pack(const Bytes& plain) {
-  uLongf size = compressBound(static_cast<uLong>(plain.size()));
-  Bytes packed(size);
-  EXPECT_EQ(compress2(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()), 9), Z_OK);
-  packed.resize(size);
-  return packed;
-}
-
-Bytes Noise(size_t size) {
-  Bytes bytes(size);
-  uint32_t state = 12345;
-  for (unsigned char& b : bytes) {
-    state = state * 1103515245u + 12345u;
-    b = static_cast<unsigned char>(state >> 24);
-  }
-  return bytes;
-}
 
 TEST(ZlibStream, GivesTheWholeOutputWithinTheLimit) {
   const struct {
@@ -48,8 +27,8 @@ TEST(ZlibStream, GivesTheWholeOutputWithinTheLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes plain = Noise(c.size);
-    const Bytes packed = Pack(plain);
+    const Bytes plain = MakeSample(Sample::Random, c.size, 7);
+    const Bytes packed = ZlibPack(plain);
     InflatedBytes out;
     out.size = 7;  // whatever the caller's object held before
     ASSERT_EQ(InflateZlib(packed.data(), packed.size(), c.limit, out), c.accepted);

@@ -3,7 +3,6 @@
 // table whose entries do not fit its bytes is refused whole, so no lookup
 // can hand out a pointer outside the buffer.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "inflate/stream_support.h"
 #include "ui/resource_table.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 constexpr uint16_t kDialog = 5, kString = 6;
 constexpr uint16_t kItalian = 0x10, kGerman = 0x07;
@@ -55,14 +53,6 @@ Bytes PlainTable(const std::vector<Piece>& pieces) {
   return table;
 }
 
-Bytes Pack(const Bytes& plain) {
-  uLongf size = compressBound(static_cast<uLong>(plain.size()));
-  Bytes packed(size);
-  EXPECT_EQ(compress2(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()), 9), Z_OK);
-  packed.resize(size);
-  return packed;
-}
-
 const std::vector<Piece> kPieces = {
     {kDialog, kItalian, 0, "STARTDLG", "avvio"},
     {kDialog, kGerman, 0, "STARTDLG", "Start"},
@@ -83,7 +73,7 @@ std::string Found(const ResourceTable& table, uint16_t type, uint16_t number, co
 }
 
 TEST(ResourceTable, FindsEachPieceByTypeNameOrNumberAndLanguage) {
-  const Bytes packed = Pack(PlainTable(kPieces));
+  const Bytes packed = ZlibPack(PlainTable(kPieces));
   ResourceTable table;
   ASSERT_TRUE(table.Unpack(packed.data(), packed.size()));
   ASSERT_FALSE(table.IsEmpty());
@@ -151,7 +141,7 @@ TEST(ResourceTable, TableWhoseEntriesDoNotFitIsRefusedWhole) {
     SCOPED_TRACE(c.what);
     Bytes plain = good;
     c.edit(plain);
-    const Bytes packed = Pack(plain);
+    const Bytes packed = ZlibPack(plain);
     ResourceTable table;
     EXPECT_EQ(table.Unpack(packed.data(), packed.size()), c.accepted);
     if (!c.accepted) {
@@ -164,7 +154,7 @@ TEST(ResourceTable, TableWhoseEntriesDoNotFitIsRefusedWhole) {
 // The stream itself: anything but one whole zlib stream gives an empty
 // table, and a table that was good is emptied by a bad one.
 TEST(ResourceTable, DamagedStreamGivesNoTable) {
-  const Bytes good = Pack(PlainTable(kPieces));
+  const Bytes good = ZlibPack(PlainTable(kPieces));
   const struct {
     const char* what;
     std::function<void(Bytes&)> damage;
