@@ -5,13 +5,14 @@
 # The portable layers: platform (without its Windows-only sources, which are
 # named *_win32.cpp and have *_portable.cpp stand-ins here), formats and
 # engine, one library each, plus the portable pieces of ui (the text pane's
-# conversions, fuzzed here, and the unpacking of the packed logo).
+# conversions, fuzzed here, and the unpacking of the packed logo and texts).
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
 file(GLOB_RECURSE FORMATS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/formats/*.cpp)
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/*.cpp)
 set(UI_PORTABLE_SOURCES ${CMAKE_SOURCE_DIR}/src/ui/pane/text_to_html.cpp
-                        ${CMAKE_SOURCE_DIR}/src/ui/dialogs/packed_dib.cpp)
+                        ${CMAKE_SOURCE_DIR}/src/ui/dialogs/packed_dib.cpp
+                        ${CMAKE_SOURCE_DIR}/src/ui/resource_table.cpp)
 
 find_package(ZLIB REQUIRED)
 # The cryptography of AES members: CNG in the stub, libcrypto here.

@@ -21,15 +21,15 @@ add_compile_options(-ffunction-sections)
 set(OSTREL_STUB_LTO $<$<NOT:$<CONFIG:Debug>>:-flto -ffat-lto-objects>)
 
 include(${CMAKE_SOURCE_DIR}/cmake/art.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/texts.cmake)
 
-file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/*.rc)
+# sfx.rc alone: the languages' texts reach it packed (cmake/texts.cmake).
+set(RESOURCE_FILES ${CMAKE_SOURCE_DIR}/src/resources/sfx.rc)
 add_library(sfx_resources OBJECT ${RESOURCE_FILES})
-add_dependencies(sfx_resources art)
+add_dependencies(sfx_resources art texts)
 target_include_directories(sfx_resources PRIVATE ${ART_DIR} ${CMAKE_SOURCE_DIR}/src/resources)
-# The texts of each language are included by sfx.rc (windres reports no dependencies).
-file(GLOB LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/resources/languages/*.rc)
 set_source_files_properties(${RESOURCE_FILES} PROPERTIES
-  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.packed;${ART_DIR}/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h;${LANGUAGE_FILES}")
+  OBJECT_DEPENDS "${ART_DIR}/app.ico;${ART_DIR}/logo.packed;${ART_DIR}/texts.packed;${ART_DIR}/manifest.xml;${CMAKE_SOURCE_DIR}/src/resources/resource_ids.h")
 # windres reads the .rc as UTF-8 (#pragma code_page(65001) inside it).
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 # The stub's version resource and its manifest show the project's version.
@@ -82,10 +82,13 @@ target_link_libraries(sfx PRIVATE sfx_core)
 target_link_options(sfx PRIVATE -municode -mwindows
                     $<$<NOT:$<CONFIG:Debug>>:-s> $<$<NOT:$<CONFIG:Debug>>:-flto=2> -Wl,--gc-sections)
 # A stub that imports a DLL Windows may take from the download folder fails
-# the build.
+# the build, and so does one larger than 256 KiB.
+set(OSTREL_STUB_SIZE_LIMIT 262144)
 add_custom_command(TARGET sfx POST_BUILD
   COMMAND stat -c "stub size: %s bytes (%n)" $<TARGET_FILE:sfx>
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-imports $<TARGET_FILE:sfx>
+  COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:sfx> -DLIMIT=${OSTREL_STUB_SIZE_LIMIT}
+          -P ${CMAKE_SOURCE_DIR}/cmake/check_stub_size.cmake
   VERBATIM)
 
 # GoogleTest, cross-built from Debian's sources.

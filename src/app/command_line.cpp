@@ -92,6 +92,9 @@ void ParseSwitches(const wchar_t* commandLine) {
         }
         break;
       }
+      case L'?':
+        if (token[2] == 0) sfx.helpRequested = true;
+        break;
       default:
         break;
     }

@@ -21,6 +21,7 @@
 #include "app/elevation.h"
 #include "app/exit_status.h"
 #include "app/script/temp_folder.h"
+#include "app/switch_help.h"
 #include "app/sfx_state.h"
 #include "app/ui_runtime.h"
 #include "platform/protected_text.h"
@@ -180,6 +181,14 @@ int RunProgram() {
   } else {
     moduleImage.Open(sfx.modulePath);
   }
+  uiState.moduleHandle = GetModuleHandleW(nullptr);
+
+  // Asked for the switches: the help, in the language a message block in
+  // the file may force, and no run at all.
+  if (sfx.helpRequested) {
+    LoadMessageBlock(runFileSystem, sfx.modulePath);
+    return ShowSwitchHelp();
+  }
 
   // Opened before the first line can be logged and kept until the last; one
   // that cannot be opened is noted in the log when the run starts.
@@ -187,7 +196,6 @@ int RunProgram() {
   uiState.logFile = logFile.IsOpen() ? &logFile : nullptr;
   ScopeExit forgetLogFile([] { uiState.logFile = nullptr; });
 
-  uiState.moduleHandle = GetModuleHandleW(nullptr);
   if (!windowless) uiState.logoBitmap = LoadPackedBitmap(uiState.moduleHandle, MAKEINTRESOURCEW(IDB_LOGO));
 
   int refusalCode = 0;

@@ -44,6 +44,7 @@ struct SfxState {
   // than carried out with a cut value.
   bool destinationTooLong;
   bool passwordTooLong;
+  bool helpRequested;  // -? or /?: the help is shown and nothing else happens
   wchar_t cmdDestPath[kPathChars];
   wchar_t cmdSetupParams[kPathChars];
   OverwriteSwitch cmdOverwrite;

@@ -2,9 +2,11 @@
 // that windres can read them.
 #pragma once
 
-// Icon group and logo bitmap.
+// Icon group, logo bitmap, and the dialogs and string tables of every
+// language packed together (RCDATA, ui/resource_table.h).
 #define IDI_APP 100
 #define IDB_LOGO 101
+#define IDR_TEXTS 102
 
 // Start dialog "STARTDLG".
 #define IDC_START_LOGO 108
@@ -113,6 +115,13 @@
 #define IDS_PASSWORD_TOO_LONG 261
 #define IDS_DESTINATION_TOO_LONG 262
 #define IDS_CHANGED_AFTER_SIGNING 263
+// The help of -? (app/switch_help.h): lines of a switch or an exit code hold
+// a tab between it and its meaning.
+#define IDS_USAGE_TITLE 270
+#define IDS_USAGE_LINE 271
+#define IDS_USAGE_SWITCHES1 272
+#define IDS_USAGE_SWITCHES2 273
+#define IDS_USAGE_EXIT_CODES 274
 // Asked for but absent from this module's table; a message block may add them.
 #define IDS_SEEK_ERROR 516
 #define IDS_ELEVATION_NOTE 523

@@ -1,6 +1,7 @@
-// Resources of a chosen language. Dialog templates are read as DIALOGEX
-// templates, the only form the resource script produces; anything else is
-// left to the loader and the texts keep their own keys.
+// Resources of a chosen language, from the module's packed texts. Dialog
+// templates are read as DIALOGEX templates, the only form the resource
+// script produces; anything else is left to the loader and the texts keep
+// their own keys.
 #include "ui/localized_resources.h"
 
 #include <cstdint>
@@ -8,7 +9,10 @@
 #include <cwchar>
 
 #include "platform/paths.h"
+#include "resources/resource_ids.h"
 #include "ui/dialog_font_template.h"
+#include "ui/module_rcdata.h"
+#include "ui/resource_table.h"
 #include "ui/ui_language.h"
 #include "ui/ui_state.h"
 
@@ -18,13 +22,30 @@ constexpr WORD kStringType = 6;  // RT_STRING
 constexpr WORD kDialogType = 5;  // RT_DIALOG
 constexpr int kMaxTexts = 64;    // caption and controls; the dialogs have at most 17
 
+// The module's packed texts, unpacked on first use and kept for the
+// process: every text of a run is read from here. One module is served at
+// a time; asking for another one unpacks that one's instead.
+struct TextCache {
+  HMODULE module = nullptr;
+  bool tried = false;
+  ResourceTable table;
+} textCache;
+
+const ResourceTable& TextsOf(HMODULE module) {
+  if (!textCache.tried || textCache.module != module) {
+    textCache.module = module;
+    textCache.tried = true;
+    size_t packedSize = 0;
+    const unsigned char* packed = ModuleRcData(module, MAKEINTRESOURCEW(IDR_TEXTS), &packedSize);
+    if (packed == nullptr || !textCache.table.Unpack(packed, packedSize)) textCache.table = ResourceTable{};
+  }
+  return textCache.table;
+}
+
 const void* ResourceIn(HMODULE module, const wchar_t* name, WORD type, LANGID language, size_t* size) {
-  HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(type), name, language);
-  if (found == nullptr) return nullptr;
-  HGLOBAL loaded = LoadResource(module, found);
-  if (loaded == nullptr) return nullptr;
-  *size = SizeofResource(module, found);
-  return LockResource(loaded);
+  const bool numbered = IS_INTRESOURCE(name);
+  return TextsOf(module).Find(type, numbered ? LOWORD(reinterpret_cast<ULONG_PTR>(name)) : 0,
+                              numbered ? nullptr : name, language, size);
 }
 
 // Walks a DIALOGEX template within its size; every step checks the bounds,
@@ -128,7 +149,9 @@ const DLGTEMPLATE* DialogTemplateIn(HMODULE module, const wchar_t* name, LANGID 
 INT_PTR LocalizedDialogBox(const wchar_t* name, HWND owner, DLGPROC proc, LPARAM param) {
   size_t size = 0;
   const DLGTEMPLATE* dialog = DialogTemplateIn(uiState.moduleHandle, name, UiLanguage(), &size);
-  if (dialog == nullptr) return DialogBoxParamW(uiState.moduleHandle, name, owner, proc, param);
+  // The chosen language is always one the module ships; a module without
+  // its texts fails as the system's loader fails for a missing template.
+  if (dialog == nullptr) return -1;
   // In the user's message font when the template can be rewritten, else as
   // the template says.
   DialogFont font;

@@ -1,6 +1,8 @@
 // Strings and dialog templates of one given resource language, found
 // explicitly rather than through the loaders' own choice, which follows the
-// system's settings in ways that differ between Windows versions.
+// system's settings in ways that differ between Windows versions. They come
+// from the module's packed texts (RCDATA IDR_TEXTS, ui/resource_table.h),
+// unpacked on first use: the module has no plain string table or dialog.
 #pragma once
 #include <windows.h>
 
@@ -12,8 +14,8 @@ int LoadStringIn(HMODULE module, unsigned number, LANGID language, wchar_t* buff
 // The dialog template `name` of the given language and its size in bytes;
 // null when the module has none.
 const DLGTEMPLATE* DialogTemplateIn(HMODULE module, const wchar_t* name, LANGID language, size_t* size);
-// Runs the dialog `name` of the process's language, modally; the template
-// the loader would choose when that language has none.
+// Runs the dialog `name` of the process's language, modally; -1, as for a
+// missing template, when that language has none.
 INT_PTR LocalizedDialogBox(const wchar_t* name, HWND owner, DLGPROC proc, LPARAM param);
 // The Italian text that stands where `shown` stands in the process's
 // language's template of dialog `name` (its caption or a control's text);

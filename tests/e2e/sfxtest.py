@@ -102,12 +102,14 @@ def main():
     unittest.main(verbosity=2)
 
 
-def drive(exe, args, steps, timeout=180, **run_options):
+def drive(exe, args, steps, timeout=180, output=None, **run_options):
     """Runs exe with args under sfx-driver and returns {label: [values]} of
     what the steps printed (text <id>, box, boxcaption, caption, exit...).
-    run_options go to run_wine (cwd, preexec_fn)."""
+    output is the driver's --output (None, "console" or "none"); run_options
+    go to run_wine (cwd, preexec_fn)."""
     driver = os.path.join(BUILD, "bin", "sfx-driver.exe")
-    code, output = run_wine(driver, exe, *args, "--", *steps, timeout=timeout, **run_options)
+    options = ["--output=" + output] if output else []
+    code, output = run_wine(driver, *options, exe, *args, "--", *steps, timeout=timeout, **run_options)
     results = {}
     for line in output.splitlines():
         label, sep, value = line.partition(": ")
@@ -143,7 +145,7 @@ def string_table(language="it"):
         for line in f:
             match = re.match(r'\s*(IDS_\w+)\s+"(.*)"\s*$', line)
             if match:
-                texts[match.group(1)] = match.group(2).replace('""', '"').replace("\\n", "\n")
+                texts[match.group(1)] = match.group(2).replace('""', '"').replace("\\n", "\n").replace("\\t", "\t")
     return texts
 
 

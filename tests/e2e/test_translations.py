@@ -71,7 +71,8 @@ class Translations(unittest.TestCase):
                 # Every string, with the language's own text (escaped as the block stores it).
                 for k, name in strings.items():
                     self.assertIn(k, seen, name)
-                    self.assertEqual(seen[k], own[name].replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n"),
+                    self.assertEqual(seen[k], own[name].replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+                                     .replace("\t", "\\t"),
                                      name)
 
 

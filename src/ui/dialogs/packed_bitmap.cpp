@@ -4,14 +4,13 @@
 
 #include "platform/win_handles.h"
 #include "ui/dialogs/packed_dib.h"
+#include "ui/module_rcdata.h"
 
 HBITMAP LoadPackedBitmap(HINSTANCE module, const wchar_t* name) {
-  HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-  const void* packed = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (packed == nullptr) return nullptr;
+  size_t packedSize = 0;
+  const unsigned char* packed = ModuleRcData(module, name, &packedSize);
   UnpackedDib dib;
-  if (!UnpackDib(static_cast<const unsigned char*>(packed), SizeofResource(module, found), dib)) return nullptr;
+  if (packed == nullptr || !UnpackDib(packed, packedSize, dib)) return nullptr;
 
   HDC screen = GetDC(nullptr);
   if (screen == nullptr) return nullptr;

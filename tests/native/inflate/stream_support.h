@@ -156,6 +156,16 @@ inline Bytes ZlibDeflate(const Bytes& data, int level, int strategy = Z_DEFAULT_
   return rc == Z_STREAM_END ? out : Bytes{};
 }
 
+// A whole zlib stream (header, Deflate, Adler-32) of `data`, level 9: what
+// the build packs the stub's logo and texts as.
+inline Bytes ZlibPack(const Bytes& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes packed(size);
+  if (compress2(packed.data(), &size, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK) return {};
+  packed.resize(size);
+  return packed;
+}
+
 // zlib's raw inflate: true and the output when the stream is complete.
 inline bool ZlibInflate(const Bytes& input, Bytes* output, size_t limit = size_t{1} << 26) {
   z_stream z{};

@@ -1,7 +1,14 @@
 // sfx-driver: runs a program and drives its dialogs for the whole-program
 // tests, the way a user would with the mouse.
 //
-//   sfx-driver <program> [arguments...] -- <step> [<step>...]
+//   sfx-driver [--output=console|none] <program> [arguments...] -- <step> [<step>...]
+//
+// The program inherits the driver's standard handles and console unless
+// --output says otherwise: "console" gives the driver a console of its own
+// (Wine gives a program started from a pipe none) and the program no
+// standard handles, so what it prints can only reach that console, which
+// the step "console" reads back; "none" leaves the program no console at
+// all, as when it is started from Explorer.
 //
 // Steps, carried out in order (each wait is bounded by 30 s):
 //   wait:<caption>      wait for a visible dialog of the process with that caption
@@ -41,6 +48,8 @@
 //   box[:<id>]          wait for a message box of the process, print "box: <text>"
 //                       and "boxcaption: <caption>", press button <id> (default IDOK)
 //   elapsed             print "elapsed: <ms>" since the program was started
+//   console             print "console: <line>" for every line of the driver's
+//                       console (with --output=console) that is not blank
 //   sleep:<ms>          wait
 //   touch:<path>        create an empty file (a signal to the test script)
 //   waitfile:<path>     wait until a file exists (the test script's answer)
@@ -150,6 +159,24 @@ std::wstring ControlText(HWND window, int id) {
   Print(L"error", what);
   if (process != nullptr) TerminateProcess(process, 254);
   std::exit(2);
+}
+
+// The lines of this process's console as they stand on its screen buffer,
+// trailing blanks cut, blank lines left out.
+void PrintConsoleLines() {
+  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) Fail(L"no console to read");
+  std::wstring line(static_cast<size_t>(info.dwSize.X), L' ');
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; row++) {
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &got);
+    std::wstring text = line.substr(0, got);
+    text.erase(text.find_last_not_of(L' ') + 1);
+    if (!text.empty()) Print(L"console", text);
+  }
+  CloseHandle(screen);
 }
 
 // gdi32 is not among the libraries the tools link: the few functions the
@@ -528,6 +555,8 @@ void RunStep(const std::wstring& step) {
       if (++i > 3000) Fail(L"no file " + arg);
       Sleep(10);
     }
+  } else if (verb == L"console") {
+    PrintConsoleLines();
   } else if (verb == L"elapsed") {
     Print(L"elapsed", std::to_wstring(GetTickCount64() - startTick));
   } else if (verb == L"sleep") {
@@ -548,14 +577,16 @@ void RunStep(const std::wstring& step) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  int separator = 1;
+  int first = 1;
+  const std::wstring output = argc > 1 && std::wcsncmp(argv[1], L"--output=", 9) == 0 ? argv[first++] + 9 : L"";
+  int separator = first;
   while (separator < argc && std::wcscmp(argv[separator], L"--") != 0) separator++;
-  if (separator < 2) {
-    std::fputs("usage: sfx-driver <program> [arguments...] -- <step>...\n", stderr);
+  if (separator <= first || (!output.empty() && output != L"console" && output != L"none")) {
+    std::fputs("usage: sfx-driver [--output=console|none] <program> [arguments...] -- <step>...\n", stderr);
     return 2;
   }
-  std::wstring commandLine = QuoteArgument(argv[1]);
-  for (int i = 2; i < separator; i++) commandLine += L" " + QuoteArgument(argv[i]);
+  std::wstring commandLine = QuoteArgument(argv[first]);
+  for (int i = first + 1; i < separator; i++) commandLine += L" " + QuoteArgument(argv[i]);
 
   // Pixels as the screen has them, at any DPI: the program declares itself
   // DPI-aware, and the sizes and pictures here must match what it sees.
@@ -563,6 +594,13 @@ int wmain(int argc, wchar_t** argv) {
   startTick = GetTickCount64();
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
+  if (!output.empty()) startup.dwFlags = STARTF_USESTDHANDLES;  // all three null
+  if (!output.empty()) FreeConsole();
+  if (output == L"console") {
+    if (!AllocConsole()) Fail(L"cannot make a console");
+    // Wide enough that no line of the program's wraps into the next row.
+    SetConsoleScreenBufferSize(GetStdHandle(STD_OUTPUT_HANDLE), COORD{400, 300});
+  }
   PROCESS_INFORMATION info = {};
   // A program written a moment ago can still be refused for a moment on a
   // busy machine (seen once in a fresh build): tried again before failing.

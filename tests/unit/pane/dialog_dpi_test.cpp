@@ -19,6 +19,7 @@
 #include "ui/dialogs/packed_bitmap.h"
 #include "ui/pane/html_pane.h"
 #include "ui/ui_state.h"
+#include "unit_support/module_dialog.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(DialogDpi, EverythingDoublesFromNinetySixToOneNinetyTwoAndComesBack) {
   FakeBrowserRegistration registration(fake);
   ASSERT_TRUE(registration.registered);
   RunState run;
-  HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), L"STARTDLG", nullptr, StartLikeDialogProc, 0);
+  HWND dialog = CreateModuleDialog(L"STARTDLG", StartLikeDialogProc);
   ASSERT_NE(dialog, nullptr);
   ASSERT_NE(run.pane.browser, nullptr);
 
@@ -176,7 +177,7 @@ TEST(DialogDpi, OpeningRescalingAndClosingLeavesNothingBehind) {
   DWORD objectsAfterFirst = 0;
   for (int cycle = 0; cycle < 5; ++cycle) {
     SCOPED_TRACE(cycle);
-    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), L"STARTDLG", nullptr, StartLikeDialogProc, 0);
+    HWND dialog = CreateModuleDialog(L"STARTDLG", StartLikeDialogProc);
     ASSERT_NE(dialog, nullptr);
     RECT window;
     GetWindowRect(dialog, &window);
@@ -212,7 +213,7 @@ TEST(DialogDpi, OpeningRescalingAndClosingLeavesNothingBehind) {
 
 TEST(DialogDpi, DialogsWithACaptionShowTheIconInBothSizes) {
   RunState run;
-  HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), L"STARTDLG", nullptr, StartLikeDialogProc, 0);
+  HWND dialog = CreateModuleDialog(L"STARTDLG", StartLikeDialogProc);
   ASSERT_NE(dialog, nullptr);
   for (WPARAM which : {ICON_SMALL, ICON_BIG}) {
     const int want = GetSystemMetrics(which == ICON_SMALL ? SM_CXSMICON : SM_CXICON);

@@ -1,4 +1,4 @@
-// One of the module's dialogs, made from its resource with a procedure that
+// One of the module's dialogs, made from its template with a procedure that
 // does nothing, and a pane to show in it; both are gone at scope end.
 #pragma once
 #include <windows.h>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/pane/html_pane.h"
+#include "unit_support/module_dialog.h"
 
 inline INT_PTR CALLBACK TrivialDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG ? TRUE : FALSE;
@@ -15,7 +16,7 @@ inline INT_PTR CALLBACK TrivialDialogProc(HWND, UINT message, WPARAM, LPARAM) {
 class PaneDialog {
  public:
   PaneDialog(const wchar_t* dialogName, int placeholderId) {
-    dialog = CreateDialogParamW(GetModuleHandleW(nullptr), dialogName, nullptr, TrivialDialogProc, 0);
+    dialog = CreateModuleDialog(dialogName, TrivialDialogProc);
     placeholder = GetDlgItem(dialog, placeholderId);
     pane.dpiPercent = 100;
   }

@@ -15,6 +15,7 @@
 
 #include "dialog_template.h"
 #include "ui/dialog_font_template.h"
+#include "ui/localized_resources.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ struct ResourceBytes {
 };
 
 ResourceBytes DialogBytes(const wchar_t* name) {
-  HRSRC found = FindResourceExW(nullptr, MAKEINTRESOURCEW(5), name, MAKELANGID(LANG_ITALIAN, SUBLANG_NEUTRAL));
-  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
-  if (!loaded) return {};
-  return {static_cast<const BYTE*>(LockResource(loaded)), SizeofResource(nullptr, found)};
+  ResourceBytes bytes;
+  bytes.data = reinterpret_cast<const BYTE*>(
+      DialogTemplateIn(GetModuleHandleW(nullptr), name, MAKELANGID(LANG_ITALIAN, SUBLANG_NEUTRAL), &bytes.size));
+  return bytes;
 }
 
 // Where the items start: the dialogs have neither menu nor class (one zero

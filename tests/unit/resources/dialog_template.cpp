@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "ui/localized_resources.h"
+
 namespace {
 
 class TemplateCursor {
@@ -83,12 +85,10 @@ class TemplateCursor {
 }  // namespace
 
 std::optional<DialogTemplate> ReadDialogTemplate(const wchar_t* name, LANGID language) {
-  HRSRC found = FindResourceExW(nullptr, MAKEINTRESOURCEW(5) /* RT_DIALOG */, name, language);
-  if (!found) return std::nullopt;
-  HGLOBAL loaded = LoadResource(nullptr, found);
-  const void* data = loaded ? LockResource(loaded) : nullptr;
+  size_t size = 0;
+  const DLGTEMPLATE* data = DialogTemplateIn(GetModuleHandleW(nullptr), name, language, &size);
   if (!data) return std::nullopt;
-  return ParseDialogTemplate(data, SizeofResource(nullptr, found));
+  return ParseDialogTemplate(data, size);
 }
 
 std::optional<DialogTemplate> ParseDialogTemplate(const void* data, size_t size) {

@@ -31,8 +31,8 @@ struct DialogTemplate {
   std::vector<TemplateControl> controls;
 };
 
-// Finds the RT_DIALOG resource of that name and language (by default
-// Italian, the original texts) in the running module. Empty when it is
+// Finds the dialog template of that name and language (by default Italian,
+// the original texts) among the running module's packed texts. Empty when it is
 // missing, not an extended template, or its data ends before a field.
 std::optional<DialogTemplate> ReadDialogTemplate(const wchar_t* name,
                                                  LANGID language = MAKELANGID(LANG_ITALIAN, SUBLANG_NEUTRAL));

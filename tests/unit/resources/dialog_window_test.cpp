@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "expected_dialogs.h"
+#include "unit_support/module_dialog.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ using WindowGuard = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer
 
 TEST_P(DialogWindowTest, LiveControlsMatchInOrder) {
   const ExpectedDialog& want = GetParam();
-  WindowGuard dialog(
-      CreateDialogParamW(GetModuleHandleW(nullptr), want.name, nullptr, PassiveDialogProc, 0));
+  WindowGuard dialog(CreateModuleDialog(want.name, PassiveDialogProc));
   ASSERT_NE(dialog, nullptr) << "error " << GetLastError();
 
   wchar_t text[1024];

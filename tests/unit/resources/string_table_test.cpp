@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+
+#include "resources/resource_ids.h"
+#include "ui/localized_resources.h"
+#include "ui/module_rcdata.h"
+#include "ui/resource_table.h"
 
 namespace {
 
@@ -83,32 +89,53 @@ const std::map<unsigned, std::wstring>& ExpectedTexts() {
       {261, L"La parola chiave indicata con -p \u00e8 troppo lunga: al massimo %d caratteri"},
       {262, L"La cartella di destinazione indicata con -d \u00e8 troppo lunga: al massimo %d caratteri"},
       {263, L"Il file \u00e8 stato modificato dopo essere stato firmato: l'estrazione non viene eseguita"},
+      {270, L"Opzioni della riga di comando"},
+      {271, L"Uso: %s [opzioni]"},
+      {272, L"-d<cartella>\testrae nella cartella indicata\n-s, -s1\tnascosto: nessuna finestra\n"
+            L"-s2\tnessuna domanda: mostra il progresso e parte da solo\n"
+            L"-o\tchiede prima di sostituire un file esistente\n-o+\tsostituisce i file esistenti senza chiedere\n"
+            L"-o-\tmantiene i file esistenti senza chiedere"},
+      {273, L"-l<file>\taggiunge il registro dell'esecuzione al file\n-p<parola chiave>\tparola chiave dei file cifrati\n"
+            L"-sp<parametri>\tparametri per il programma di installazione\n"
+            L"-t\tverifica: legge e controlla ogni file, non scrive e non esegue nulla; con -l registra l'esito di ogni "
+            L"file\n-?\tmostra questo aiuto\nLe opzioni possono iniziare anche con /; le altre vengono ignorate."},
+      {274, L"Codici di uscita:\n0\triuscito\n1\tavviso\n2\terrore grave\n3\tdati danneggiati\n5\terrore di scrittura\n"
+            L"6\terrore di apertura\n7\tstato 10 dell'estrazione\n8\tmemoria insufficiente\n9\terrore di creazione\n"
+            L"10\tla copia con i diritti di Amministratore non ha potuto proseguire\n255\tannullato\n"
+            L"1000+n\tcodice di uscita n del programma di installazione (SetupCode)"},
   };
   return texts;
 }
 
+constexpr LANGID kItalian = MAKELANGID(LANG_ITALIAN, SUBLANG_NEUTRAL);
+
 std::wstring LoadFromModule(unsigned number) {
   wchar_t buffer[512] = {};  // the size LoadText uses
-  int length = LoadStringW(GetModuleHandleW(nullptr), number, buffer, 512);
+  int length = LoadStringIn(GetModuleHandleW(nullptr), number, kItalian, buffer, 512);
   return std::wstring(buffer, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
-// Every number of the table is present in the string resources, by walking
-// the raw blocks of sixteen counted strings rather than trusting LoadStringW.
-BOOL CALLBACK CollectBlock(HMODULE module, LPCWSTR, LPWSTR name, LONG_PTR param) {
-  auto* numbers = reinterpret_cast<std::set<unsigned>*>(param);
-  unsigned block = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name));
-  HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(6) /* RT_STRING */);
-  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
-  const WORD* data = loaded ? static_cast<const WORD*>(LockResource(loaded)) : nullptr;
-  if (!data) return FALSE;
-  const WORD* end = data + SizeofResource(module, found) / sizeof(WORD);
-  for (unsigned i = 0; i < 16 && data < end; ++i) {
-    WORD length = *data++;
-    if (length) numbers->insert((block - 1) * 16 + i);
-    data += length;
+// Every number of the Italian table, found by walking the packed table's
+// raw blocks of sixteen counted strings rather than trusting the loader.
+std::set<unsigned> NumbersInTable() {
+  std::set<unsigned> numbers;
+  size_t packedSize = 0;
+  const unsigned char* packed = ModuleRcData(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TEXTS), &packedSize);
+  ResourceTable table;
+  if (packed == nullptr || !table.Unpack(packed, packedSize)) return numbers;
+  for (unsigned block = 1; block <= 4096; ++block) {
+    size_t size = 0;
+    const auto* data = reinterpret_cast<const WORD*>(table.Find(6 /* RT_STRING */, static_cast<uint16_t>(block),
+                                                                nullptr, kItalian, &size));
+    if (data == nullptr) continue;
+    const WORD* end = data + size / sizeof(WORD);
+    for (unsigned i = 0; i < 16 && data < end; ++i) {
+      WORD length = *data++;
+      if (length) numbers.insert((block - 1) * 16 + i);
+      data += length;
+    }
   }
-  return TRUE;
+  return numbers;
 }
 
 TEST(StringTable, EveryNumberLoadsItsExactText) {
@@ -122,9 +149,7 @@ TEST(StringTable, EveryNumberLoadsItsExactText) {
 }
 
 TEST(StringTable, HoldsNoOtherNumbers) {
-  std::set<unsigned> present;
-  ASSERT_TRUE(EnumResourceNamesW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(6) /* RT_STRING */,
-                                 CollectBlock, reinterpret_cast<LONG_PTR>(&present)));
+  const std::set<unsigned> present = NumbersInTable();
   std::set<unsigned> expected;
   for (const auto& entry : ExpectedTexts()) expected.insert(entry.first);
   EXPECT_EQ(present, expected);

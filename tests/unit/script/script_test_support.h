@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "resources/resource_ids.h"
+#include "unit_support/module_dialog.h"
 #include "app/sfx_state.h"
 
 namespace script_test {
@@ -125,7 +126,7 @@ class StartDialog {
     LoadLibraryW(L"riched20.dll");
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    window_ = CreateDialogParamW(GetModuleHandleW(nullptr), templateName, nullptr, PassiveProc, 0);
+    window_ = CreateModuleDialog(templateName, PassiveProc);
   }
   ~StartDialog() {
     if (window_ != nullptr) DestroyWindow(window_);

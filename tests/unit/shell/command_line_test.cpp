@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/sfx_state.h"
+#include "app/switch_help.h"
 #include "app/tokenizer.h"
 
 namespace {
@@ -50,6 +51,7 @@ void ResetSwitches() {
   sfx.cmdSetupParams[0] = 0;
   sfx.cmdOverwrite = OverwriteSwitch::NotGiven;
   sfx.cmdLogPath[0] = 0;
+  sfx.helpRequested = false;
   cmdPassword.Clear();
 }
 
@@ -115,6 +117,52 @@ TEST(ParseSwitches, OverwriteSwitches) {
     EXPECT_EQ(sfx.cmdOverwrite, c.overwrite) << c.line;
   }
   ResetSwitches();
+}
+
+// Only -? and /? exactly ask for the help; anything longer is an unknown
+// switch and is ignored like any other.
+TEST(ParseSwitches, HelpSwitch) {
+  const struct {
+    const wchar_t* line;
+    bool help;
+  } cases[] = {
+      {L"setup.exe", false},
+      {L"setup.exe -?", true},
+      {L"setup.exe /?", true},
+      {L"setup.exe -s1 -d\"C:\\x\" /? -o+", true},
+      {L"setup.exe -?x", false},
+      {L"setup.exe ?", false},
+      {L"setup.exe \"-sp/?\"", false},  // the setup program's, not ours
+      {L"/?", false},                    // the first token is the program's name
+  };
+  for (const auto& c : cases) {
+    ResetSwitches();
+    ParseSwitches(c.line);
+    EXPECT_EQ(sfx.helpRequested, c.help) << c.line;
+  }
+  ResetSwitches();
+}
+
+// The console layout: the meaning after each tab starts in one column past
+// the longest lead; a lead too long for it keeps its own room; lines end in
+// CR LF; a small buffer cuts the text and still ends it.
+TEST(SwitchHelp, ConsoleLayout) {
+  const struct {
+    const wchar_t* text;
+    size_t size;
+    const wchar_t* laidOut;
+  } cases[] = {
+      {L"Usage\n\n-o\task\n-o+\treplace", 256, L"Usage\r\n\r\n-o   ask\r\n-o+  replace\r\n"},
+      {L"-d<folder>\tx\nCodes:\n0\tok", 256, L"-d<folder>  x\r\nCodes:\r\n0           ok\r\n"},
+      {L"-a\tx\n-p<a very long password>\ty", 256, L"-a  x\r\n-p<a very long password>  y\r\n"},
+      {L"plain", 256, L"plain\r\n"},
+      {L"-o\task", 6, L"-o  a"},
+  };
+  for (const auto& c : cases) {
+    wchar_t out[256];
+    LayOutForConsole(c.text, out, c.size);
+    EXPECT_STREQ(out, c.laidOut) << c.text;
+  }
 }
 
 // The log file's name is made full against the folder current when the
