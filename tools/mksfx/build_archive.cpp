@@ -46,11 +46,11 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
   // The payload's names first: the script check needs them.
   std::vector<PayloadItem> items;
   std::vector<CopiedMember> copied;
-  Bytes zip;
+  std::unique_ptr<InputFile> zip;
   PayloadIndex index;
   if (fromZip) {
-    zip = ReadWholeFile(o.payload);
-    copied = ReadZipPayload(zip, o.payload);
+    zip = std::make_unique<InputFile>(o.payload);
+    copied = ReadZipPayload(ReadFromInputFile, zip.get(), zip->Size(), o.payload);
     for (const CopiedMember& m : copied) index.Add(m.record.name);
   } else {
     items = WalkPayloadFolder(o.payload, o.followLinks);
@@ -110,7 +110,7 @@ int BuildArchive(const Options& o, std::ostream& out, std::ostream& err) {
   const size_t total = fromZip ? copied.size() : items.size();
   for (size_t i = 0; i < total; ++i) {
     if (fromZip) {
-      writer.AddCopied(copied[i], zip);
+      writer.AddCopied(copied[i], *zip);
     } else {
       std::unique_ptr<FileSource> content;
       if (!items[i].isFolder) content = std::make_unique<FileSource>(items[i].hostPath);

@@ -8,6 +8,7 @@
 
 #include "mksfx/host_files.h"
 #include "mksfx/zip_records.h"
+#include "platform/signed_extent.h"
 
 namespace mksfx {
 
@@ -47,13 +48,15 @@ std::vector<NameFinding> CheckPayloadNames(const std::vector<PayloadItem>& items
 // descriptor lie in that archive.
 struct CopiedMember {
   MemberRecord record;
-  size_t start = 0;
-  size_t end = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
 };
 
-// The members of a whole .zip in memory. Throws ToolError for what cannot be
-// copied safely: a damaged or split archive, ZIP64 records, overlapping
-// members.
+// The members of a .zip of size bytes that read gives from source (a file,
+// through ReadFromInputFile). Throws ToolError for what cannot be copied
+// safely: a damaged or split archive, ZIP64 records, overlapping members.
+std::vector<CopiedMember> ReadZipPayload(ExtentReader read, void* source, uint64_t size, const std::string& path);
+// The same for a whole .zip in memory.
 std::vector<CopiedMember> ReadZipPayload(const Bytes& zip, const std::string& path);
 
 // Whether path names a .zip (by its extension, any case).

@@ -251,12 +251,19 @@ void ZipWriter::AddItem(const PayloadItem& item, MemberSource* content) {
   members_.push_back(std::move(m));
 }
 
-void ZipWriter::AddCopied(const CopiedMember& member, const Bytes& zip) {
+void ZipWriter::AddCopied(const CopiedMember& member, InputFile& zip) {
   MemberRecord m = member.record;
   const ArchivePosition at = sink_.Where();
   m.disk = at.disk;
   m.localOffset = at.offset;
-  sink_.Write(zip.data() + member.start, member.end - member.start);
+  unsigned char* buffer = Buffer();
+  zip.Seek(member.start);
+  for (uint64_t left = member.end - member.start; left > 0;) {
+    const size_t n = zip.Read(buffer, static_cast<size_t>(std::min<uint64_t>(left, kPiece)));
+    if (n == 0) throw ToolError(zip.Path() + ": the archive ends too soon");
+    sink_.Write(buffer, n);
+    left -= n;
+  }
   plainBytes_ += m.uncompressedSize;
   storedBytes_ += m.compressedSize;
   members_.push_back(m);

@@ -65,8 +65,8 @@ class ZipWriter {
 
   // A file (with its content) or a folder (content null) of a payload folder.
   void AddItem(const PayloadItem& item, MemberSource* content);
-  // A member of a .zip payload; zip holds the source archive.
-  void AddCopied(const CopiedMember& member, const Bytes& zip);
+  // A member of a .zip payload, copied in pieces from zip.
+  void AddCopied(const CopiedMember& member, InputFile& zip);
   // The central directory and the end record; comment is the script in the
   // code page the stub reads it with. Returns the number of volumes.
   uint32_t Finish(const Bytes& comment);
