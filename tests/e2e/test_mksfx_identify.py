@@ -83,12 +83,17 @@ class Identify(sfxtest.SfxTestCase):
             cases += [("signed", self.signed(plain), False), ("branded, signed", self.signed(branded), True)]
         code, _, alone = self.identify(plain, "--stub", sfxtest.windows_path(self.stub))
         self.assertEqual(code, 0)
+        # The rewrite resizes the resources: a branded stub has a length of
+        # its own, which signing leaves alone.
+        code, _, branded_alone = self.identify(branded)
+        self.assertEqual(code, 0)
+        stub_lines = {False: "the first %d bytes" % os.path.getsize(self.stub), True: branded_alone["stub"]}
         for name, exe, rewritten in cases:
             for options in ([], ["--stub", sfxtest.windows_path(self.stub)]):
                 with self.subTest(setup=name, options=options):
                     code, out, found = self.identify(exe, *options)
                     self.assertEqual(code, 0, out)
-                    self.assertEqual(found["stub"], "the first %d bytes" % os.path.getsize(self.stub))
+                    self.assertEqual(found["stub"], stub_lines[rewritten])
                     self.assertEqual(found["code and data sha256"], alone["code and data sha256"])
                     self.assertEqual(found["stub version"], self.version + " (Ostrel SFX)")
                     self.assertEqual("signed" in name, "signed (the signature covers" in out)
