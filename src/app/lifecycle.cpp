@@ -220,7 +220,7 @@ int RunProgram() {
     startPane.ReleaseBrowser();
   }
 
-  dialogPassword.Clear();
+  uiState.typedPassword.Clear();
   if (sfx.scriptLength > 0) {
     std::free(sfx.scriptText);
     sfx.scriptText = nullptr;
