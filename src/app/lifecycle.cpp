@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "app/run_flow.h"
 #include "app/start_dialog.h"
 #include "ui/pane/html_pane.h"
 #include "ui/pane/pane_message_filter.h"
@@ -30,7 +31,6 @@
 #include "ui/dialogs/password_dialog.h"
 #include "ui/log_file.h"
 #include "ui/message_table.h"
-#include "ui/localized_resources.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ int RunProgram() {
 
     {
       PaneMessageFilter paneKeys;
-      LocalizedDialogBox(L"STARTDLG", nullptr, StartDialogProc, 0);
+      RunStartDialog();
     }
 
     uiState.startPane = nullptr;
@@ -228,7 +228,7 @@ int RunProgram() {
     startPane.ReleaseBrowser();
   }
 
-  dialogPassword.Clear();
+  uiState.typedPassword.Clear();
   if (sfx.scriptLength > 0) {
     std::free(sfx.scriptText);
     sfx.scriptText = nullptr;

@@ -58,17 +58,6 @@ struct SfxState {
   size_t scriptLength;
   ScriptSettings script;
 
-  // Run state.
-  bool installActive;
-  bool extractionActive;
-  bool paused;
-  bool finished;
-  bool fatalAbort;
-  // The destination could not be used and the user may choose another: the
-  // run ends with the access failure's code only if nobody does.
-  bool accessFailed;
-  ULONGLONG extractionStartTick;  // when the main button started the extraction
-
   // Hand-off to or from an elevated instance. The block's password field is
   // wiped as soon as the password is in cmdPassword.
   HANDLE childProcess;

@@ -28,16 +28,13 @@ namespace {
 
 constexpr uint32_t kBlockBytes = 524288;
 constexpr size_t kMaxBlockChars = 262144;
-constexpr size_t kTextChars = 512;
+constexpr size_t kTextChars = kLoadedTextChars;
 constexpr size_t kAnsiTextBytes = 4096;
 
 // Frees the block at process end.
 struct BlockOwner {
   ~BlockOwner() { FreeMessageBlock(); }
 } blockOwner;
-
-wchar_t textBuffers[8][kTextChars];
-unsigned lastTextBuffer;
 
 int ReadModuleAt(void* source, int64_t position, uint8_t* buffer, size_t size) {
   auto& file = *static_cast<FileStream*>(source);
@@ -201,8 +198,8 @@ void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, cons
 }
 
 const wchar_t* LoadText(unsigned number) {
-  lastTextBuffer = (lastTextBuffer + 1) % 8;
-  wchar_t* buffer = textBuffers[lastTextBuffer];
+  uiState.lastLoadedText = (uiState.lastLoadedText + 1) % kLoadedTextCount;
+  wchar_t* buffer = uiState.loadedTexts[uiState.lastLoadedText];
   const LANGID language = UiLanguage();
   LoadStringIn(uiState.moduleHandle, number, language, buffer, kTextChars);
   if (messageTable.blockText != nullptr) {

@@ -21,14 +21,11 @@ namespace {
 
 constexpr WPARAM kCaretAtEnd = 100000000;
 constexpr COLORREF kErrorColour = 0x0000A0;  // dark red
-constexpr size_t kReportChars = 4096;
 constexpr size_t kLogLineChars = 5124;       // wvsprintfW writes at most 1024
 constexpr size_t kStatusChars = 2560;
 // How long one pump may keep the run waiting: enough for a burst of input,
 // short enough that the extraction hardly notices.
 constexpr ULONGLONG kPumpSliceMs = 20;
-
-wchar_t reportBuffer[kReportChars];
 
 void SetCharFormat(HWND log, CHARFORMATW* format) {
   SendMessageW(log, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(format));
@@ -139,8 +136,8 @@ void LogMessage(const wchar_t* format, ...) {
 void ReportMessage(const wchar_t* /*context*/, const wchar_t* format, va_list args) {
   if (uiState.stopRequested || format == nullptr || format[0] == 0) return;
   DWORD lastError = GetLastError();
-  FormatTextV(reportBuffer, kReportChars, format, args);
-  LogMessage(L"%s", reportBuffer);
+  FormatTextV(uiState.reportText, kReportChars, format, args);
+  LogMessage(L"%s", uiState.reportText);
   if (lastError != 0) SetLastError(lastError);
 }
 

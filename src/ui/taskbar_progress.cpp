@@ -6,33 +6,29 @@
 #include <shobjidl.h>
 
 #include "resources/resource_ids.h"
+#include "ui/ui_state.h"
 
 namespace {
 
-ITaskbarList3* taskbar;
-bool taskbarTried;
-bool runPaused;
-bool runFailed;
-
 ITaskbarList3* Taskbar(HWND window) {
   if (window == nullptr || !IsWindowVisible(window)) return nullptr;
-  if (!taskbarTried) {
-    taskbarTried = true;
+  if (!uiState.taskbarTried) {
+    uiState.taskbarTried = true;
     if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                   reinterpret_cast<void**>(&taskbar))) &&
-        FAILED(taskbar->HrInit())) {
-      taskbar->Release();
-      taskbar = nullptr;
+                                   reinterpret_cast<void**>(&uiState.taskbar))) &&
+        FAILED(uiState.taskbar->HrInit())) {
+      uiState.taskbar->Release();
+      uiState.taskbar = nullptr;
     }
   }
-  return taskbar;
+  return uiState.taskbar;
 }
 
-TBPFLAG TaskbarFlag() { return runPaused ? TBPF_PAUSED : runFailed ? TBPF_ERROR : TBPF_NORMAL; }
+TBPFLAG TaskbarFlag() { return uiState.runPaused ? TBPF_PAUSED : uiState.runFailed ? TBPF_ERROR : TBPF_NORMAL; }
 
 void ShowStates(HWND window) {
   if (window != nullptr) {
-    const WPARAM state = runPaused ? PBST_PAUSED : runFailed ? PBST_ERROR : PBST_NORMAL;
+    const WPARAM state = uiState.runPaused ? PBST_PAUSED : uiState.runFailed ? PBST_ERROR : PBST_NORMAL;
     SendDlgItemMessageW(window, IDC_START_PROGRESS, PBM_SETSTATE, state, 0);
   }
   if (ITaskbarList3* button = Taskbar(window)) button->SetProgressState(window, TaskbarFlag());
@@ -45,27 +41,27 @@ void ShowTaskbarProgress(HWND window, uint64_t done, uint64_t total) {
   if (button == nullptr) return;
   button->SetProgressValue(window, done, total == 0 ? 1 : total);
   // A value sets the normal state; a paused or failed run keeps its colour.
-  if (runPaused || runFailed) button->SetProgressState(window, TaskbarFlag());
+  if (uiState.runPaused || uiState.runFailed) button->SetProgressState(window, TaskbarFlag());
 }
 
 void ShowRunPaused(HWND window, bool paused) {
-  runPaused = paused;
+  uiState.runPaused = paused;
   ShowStates(window);
 }
 
 void ShowRunError(HWND window) {
-  if (runFailed) return;
-  runFailed = true;
+  if (uiState.runFailed) return;
+  uiState.runFailed = true;
   ShowStates(window);
 }
 
 void ReleaseTaskbarButton(HWND window) {
-  if (taskbar != nullptr) {
-    taskbar->SetProgressState(window, TBPF_NOPROGRESS);
-    taskbar->Release();
-    taskbar = nullptr;
+  if (uiState.taskbar != nullptr) {
+    uiState.taskbar->SetProgressState(window, TBPF_NOPROGRESS);
+    uiState.taskbar->Release();
+    uiState.taskbar = nullptr;
   }
-  taskbarTried = false;
-  runPaused = false;
-  runFailed = false;
+  uiState.taskbarTried = false;
+  uiState.runPaused = false;
+  uiState.runFailed = false;
 }

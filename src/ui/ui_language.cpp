@@ -2,10 +2,9 @@
 // language, even when the user changes the setting while the run goes on.
 #include "ui/ui_language.h"
 
-namespace {
+#include "ui/ui_state.h"
 
-LANGID chosenLanguage;
-bool languageChosen;
+namespace {
 
 int HexDigit(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -53,7 +52,7 @@ LANGID ShippedLanguageFor(const wchar_t* preferred) {
 }
 
 LANGID UiLanguage() {
-  if (!languageChosen) {
+  if (!uiState.languageChosen) {
     wchar_t list[512];
     ULONG count = 0;
     ULONG size = 512;
@@ -67,13 +66,13 @@ LANGID UiLanguage() {
       for (int i = 0; i < 4; i++) list[i] = kHex[(own >> (12 - 4 * i)) & 15];
       list[4] = list[5] = 0;
     }
-    chosenLanguage = ShippedLanguageFor(list);
-    languageChosen = true;
+    uiState.language = ShippedLanguageFor(list);
+    uiState.languageChosen = true;
   }
-  return chosenLanguage;
+  return uiState.language;
 }
 
 void SetUiLanguage(LANGID language) {
-  chosenLanguage = language;
-  languageChosen = true;
+  uiState.language = language;
+  uiState.languageChosen = true;
 }

@@ -20,10 +20,6 @@ namespace {
 constexpr size_t kFieldChars = 50;   // one formatted number, date or time
 constexpr size_t kLineChars = 512;   // one line of the dialog
 
-// The member being asked about, read by the dialog while it initialises.
-uint64_t askedSize;
-uint64_t askedTime;
-
 // "<modified> <date> <time>" in local time.
 void ShowTime(HWND window, int control, uint64_t fileTime) {
   FILETIME utc = {static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
@@ -71,8 +67,8 @@ void OnInitDialog(HWND window, const wchar_t* path) {
     ShowSize(window, IDC_REPLACE_OLD_SIZE,
              (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
   if (icon != nullptr) SendDlgItemMessageW(window, IDC_REPLACE_NEW_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  ShowTime(window, IDC_REPLACE_NEW_TIME, askedTime);
-  if (!isFolder || askedSize != 0) ShowSize(window, IDC_REPLACE_NEW_SIZE, askedSize);
+  ShowTime(window, IDC_REPLACE_NEW_TIME, uiState.askedTime);
+  if (!isFolder || uiState.askedSize != 0) ShowSize(window, IDC_REPLACE_NEW_SIZE, uiState.askedSize);
 }
 
 // The answer of a button, or -1 for a command that is not one.
@@ -130,10 +126,9 @@ INT_PTR CALLBACK OverwriteDialogProc(HWND window, UINT message, WPARAM wParam, L
 void FormatGroupedNumber(uint64_t count, wchar_t* out, size_t size) {
   if (size == 0) return;
   // The separator is read once and kept for the life of the program.
-  static wchar_t thousands[2];
-  static bool separatorRead;
-  if (!separatorRead) {
-    separatorRead = true;
+  wchar_t* thousands = uiState.thousandsSeparator;
+  if (!uiState.separatorRead) {
+    uiState.separatorRead = true;
     wchar_t locale[8] = {};
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, locale, 8);
     thousands[0] = locale[0];
@@ -152,8 +147,8 @@ void FormatGroupedNumber(uint64_t count, wchar_t* out, size_t size) {
 }
 
 OverwriteAnswer AskOverwrite(wchar_t* path, uint64_t size, uint64_t time) {
-  askedSize = size;
-  askedTime = time;
+  uiState.askedSize = size;
+  uiState.askedTime = time;
   OverwriteAnswer answer = ShowOverwriteDialog(path);
   while (answer == OverwriteAnswer::Rename) {
     INT_PTR renamed = LocalizedDialogBox(L"RENAMEDLG", uiState.ownerWindow,

@@ -13,22 +13,15 @@
 #include "ui/ui_state.h"
 #include "ui/localized_resources.h"
 
-ProtectedText dialogPassword;
-
 namespace {
 
 constexpr int kNameShownChars = 2048;  // 2047 characters of the name and the terminator
-
-// An abort raised while the dialog runs (the memory protection failing) may
-// not cross the dialog manager: it is held here and raised again afterwards.
-bool abortPending;
-ZELT_EXIT pendingAbort;
 
 void OnOk(HWND window) {
   wchar_t typed[ProtectedText::kChars] = {};
   ScopeExit wipe([&typed] { WipeBuffer(typed, sizeof(typed)); });
   GetDlgItemTextW(window, IDC_PASSWORD_EDIT, typed, static_cast<int>(ProtectedText::kChars));
-  dialogPassword.SetText(typed);
+  uiState.typedPassword.SetText(typed);
 }
 
 }  // namespace
@@ -48,8 +41,8 @@ INT_PTR CALLBACK PasswordDialogProc(HWND window, UINT message, WPARAM wParam, LP
         try {
           OnOk(window);
         } catch (ZELT_EXIT code) {
-          abortPending = true;
-          pendingAbort = code;
+          uiState.passwordAbortPending = true;
+          uiState.passwordAbort = code;
           EndDialog(window, 0);
           return TRUE;
         }
@@ -67,13 +60,13 @@ INT_PTR CALLBACK PasswordDialogProc(HWND window, UINT message, WPARAM wParam, LP
 }
 
 bool PromptForPassword(const wchar_t* memberName, ProtectedText& store) {
-  if (!dialogPassword.IsPresent()) {
-    abortPending = false;
+  if (!uiState.typedPassword.IsPresent()) {
+    uiState.passwordAbortPending = false;
     INT_PTR answer = LocalizedDialogBox(L"GETPASSWORD1", uiState.ownerWindow,
                                         PasswordDialogProc, reinterpret_cast<LPARAM>(memberName));
-    if (abortPending) {
-      abortPending = false;
-      throw pendingAbort;
+    if (uiState.passwordAbortPending) {
+      uiState.passwordAbortPending = false;
+      throw uiState.passwordAbort;
     }
     if (answer != 1) {
       store.Clear();
@@ -81,6 +74,6 @@ bool PromptForPassword(const wchar_t* memberName, ProtectedText& store) {
       return false;
     }
   }
-  store = dialogPassword;
+  store = uiState.typedPassword;
   return store.IsPresent();
 }

@@ -6,14 +6,11 @@
 
 #include "platform/protected_text.h"
 
-// What was typed at the prompt, kept in protected form and wiped at process end.
-extern ProtectedText dialogPassword;
-
 // Fills store with the archive password, asking with the dialog (showing
 // memberName) when none is known yet. True when store then holds a password.
 // A cancelled dialog also requests the run's stop.
 bool PromptForPassword(const wchar_t* memberName, ProtectedText& store);
 
-// Dialog parameter: the member's name. Result 1 confirmed (dialogPassword
-// holds what was typed), 0 cancelled.
+// Dialog parameter: the member's name. Result 1 confirmed (the typed
+// password is in uiState), 0 cancelled.
 INT_PTR CALLBACK PasswordDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,25 +5,19 @@
 #include "ui/dialogs/dialog_localization.h"
 #include "platform/paths.h"
 #include "resources/resource_ids.h"
-
-namespace {
-
-// The buffer of the open dialog; prompts are modal and never nested.
-wchar_t* renameBuffer;
-
-}  // namespace
+#include "ui/ui_state.h"
 
 INT_PTR CALLBACK RenameDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (DialogCommonHandler(window, message, wParam, lParam, L"RENAMEDLG")) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
-      renameBuffer = reinterpret_cast<wchar_t*>(lParam);
-      SetDlgItemTextW(window, IDC_RENAME_OLD, renameBuffer);
-      SetDlgItemTextW(window, IDC_RENAME_NEW, renameBuffer);
+      uiState.renameBuffer = reinterpret_cast<wchar_t*>(lParam);
+      SetDlgItemTextW(window, IDC_RENAME_OLD, uiState.renameBuffer);
+      SetDlgItemTextW(window, IDC_RENAME_NEW, uiState.renameBuffer);
       return TRUE;  // the dialog manager places the focus
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        GetDlgItemTextW(window, IDC_RENAME_NEW, renameBuffer, static_cast<int>(kPathBufferChars));
+        GetDlgItemTextW(window, IDC_RENAME_NEW, uiState.renameBuffer, static_cast<int>(kPathBufferChars));
         EndDialog(window, 1);
         return TRUE;
       }
