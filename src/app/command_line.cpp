@@ -92,6 +92,9 @@ void ParseSwitches(const wchar_t* commandLine) {
         }
         break;
       }
+      case L'T':
+        if (token[2] == 0) sfx.testOnly = true;
+        break;
       default:
         break;
     }

@@ -113,6 +113,10 @@
 #define IDS_PASSWORD_TOO_LONG 261
 #define IDS_DESTINATION_TOO_LONG 262
 #define IDS_CHANGED_AFTER_SIGNING 263
+#define IDS_TEST_MEMBER_OK 268
+#define IDS_PASSWORD_NOT_GIVEN 269
+#define IDS_TEST_PASSED 270
+#define IDS_TEST_FAILED 271
 // Asked for but absent from this module's table; a message block may add them.
 #define IDS_SEEK_ERROR 516
 #define IDS_ELEVATION_NOTE 523
