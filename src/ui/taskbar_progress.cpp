@@ -5,11 +5,14 @@
 #include <commctrl.h>
 #include <shobjidl.h>
 
+#include "platform/win_handles.h"
 #include "resources/resource_ids.h"
 
 namespace {
 
-ITaskbarList3* taskbar;
+// Released with the window's button (ReleaseTaskbarButton), while COM is
+// still there: never left to the end of the process.
+ComPtr<ITaskbarList3> taskbar;
 bool taskbarTried;
 bool runPaused;
 bool runFailed;
@@ -19,13 +22,12 @@ ITaskbarList3* Taskbar(HWND window) {
   if (!taskbarTried) {
     taskbarTried = true;
     if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                   reinterpret_cast<void**>(&taskbar))) &&
-        FAILED(taskbar->HrInit())) {
-      taskbar->Release();
-      taskbar = nullptr;
+                                   taskbar.PutVoid())) &&
+        taskbar && FAILED(taskbar->HrInit())) {
+      taskbar.Reset();
     }
   }
-  return taskbar;
+  return taskbar.Get();
 }
 
 TBPFLAG TaskbarFlag() { return runPaused ? TBPF_PAUSED : runFailed ? TBPF_ERROR : TBPF_NORMAL; }
@@ -60,10 +62,9 @@ void ShowRunError(HWND window) {
 }
 
 void ReleaseTaskbarButton(HWND window) {
-  if (taskbar != nullptr) {
+  if (taskbar) {
     taskbar->SetProgressState(window, TBPF_NOPROGRESS);
-    taskbar->Release();
-    taskbar = nullptr;
+    taskbar.Reset();
   }
   taskbarTried = false;
   runPaused = false;
