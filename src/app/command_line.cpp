@@ -95,6 +95,9 @@ void ParseSwitches(const wchar_t* commandLine) {
       case L'?':
         if (token[2] == 0) sfx.helpRequested = true;
         break;
+      case L'T':
+        if (token[2] == 0) sfx.testOnly = true;
+        break;
       default:
         break;
     }

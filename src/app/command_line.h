@@ -5,7 +5,7 @@
 
 // Fills the command-line fields of the program state from the switches
 // -d<path>, -el[:<pid>:<handle>], -l<file>, -o, -o+, -o-, -p<password>, -s, -s1, -s2,
-// -sp<parameters> and -? ("/" works as "-"). The log file's name is made a full path
+// -sp<parameters>, -t and -? ("/" works as "-"). The log file's name is made a full path
 // against the current folder at the time of the call.
 // A -d value of kPathChars characters or more, or a -p value of
 // ProtectedText::kChars or more, is not kept: destinationTooLong or

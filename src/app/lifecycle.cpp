@@ -25,6 +25,7 @@
 #include "app/switch_help.h"
 #include "app/sfx_state.h"
 #include "app/ui_runtime.h"
+#include "app/verify_run.h"
 #include "platform/protected_text.h"
 #include "platform/win_handles.h"
 #include "ui/dialogs/packed_bitmap.h"
@@ -167,8 +168,9 @@ int RunProgram() {
   }
 
   // A hidden run asked for by the switch makes no window at all (a script's
-  // Silent=1 is only known once the script is read, inside the dialog).
-  const bool windowless = IsHiddenRun();
+  // Silent=1 is only known once the script is read, inside the dialog), and
+  // neither does a test of the archive.
+  const bool windowless = IsHiddenRun() || sfx.testOnly;
   com.Start(!windowless);
 
   DWORD got = GetModuleFileNameW(nullptr, sfx.modulePath, kPathChars);
@@ -207,7 +209,11 @@ int RunProgram() {
 
   if (windowless) {
     LoadMessageBlock(runFileSystem, sfx.modulePath);
-    RunHiddenWithoutWindow();
+    if (sfx.testOnly) {
+      RunArchiveTest();
+    } else {
+      RunHiddenWithoutWindow();
+    }
   } else {
     UiRuntime ui;
     LoadMessageBlock(runFileSystem, sfx.modulePath);

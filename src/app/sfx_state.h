@@ -38,6 +38,7 @@ struct SfxState {
   // Command line.
   int silentMode;  // 0 interactive, 1 hidden and no questions, 2 progress and no questions
   bool silentSwitch;
+  bool testOnly;  // -t: every member is read and checked, nothing is written or run
   bool elevatedInstance;
   wchar_t handoffReference[64];  // "<pid>:<handle>" of -el:<pid>:<handle>
   // A -d or -p value too long to be held whole: the run is refused rather

@@ -1,8 +1,11 @@
 // The outcome of a run: the process exit code with its precedence rules, the
 // failure operations that report one message and move the code, and the one
-// exception of the program, ZELT_EXIT, which aborts a run. Abort is the only
-// place that throws it; ExtractionRun::Execute is the only place in the
-// engine that catches it.
+// exception of the program, ZELT_EXIT, which aborts a run. Only the aborting
+// operations here throw it (Abort and the ones named ...Abort); the password
+// prompt, which may not let it cross the dialog manager, holds it and throws
+// it again once the dialog is closed. ExtractionRun::Execute is the only place
+// in the engine that catches it; an abort outside a run reaches the app's
+// RunCatchingAbort.
 //
 // Messages leave through a MessageSink: the window side formats them for the
 // log; a test or a fuzz target may only record them.

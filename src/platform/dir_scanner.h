@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/paths.h"
+#include "platform/win_handles.h"
 
 struct FoundFile {
   wchar_t path[kPathBufferChars];  // the searched path with the entry's name as its name part
@@ -36,7 +37,7 @@ class DirScanner {
  private:
   wchar_t mask[kPathBufferChars];
   bool firstCall;
-  void* searchHandle;  // find HANDLE; INVALID_HANDLE_VALUE when none
+  UniqueFind search;
 };
 
 // Looks up one existing file or folder (a folder's own entry, not its

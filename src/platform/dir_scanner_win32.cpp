@@ -13,21 +13,7 @@ uint64_t JoinHalves(DWORD high, DWORD low) { return (static_cast<uint64_t>(high)
 
 uint64_t FromFiletime(const FILETIME& t) { return JoinHalves(t.dwHighDateTime, t.dwLowDateTime); }
 
-// Finds one entry: the first match of path when search is invalid, else the
-// next one of search. Fills record and returns the search handle, or
-// INVALID_HANDLE_VALUE when there is none (an existing search stays open).
-HANDLE FindOneEntry(HANDLE search, const wchar_t* path, FoundFile& record) {
-  WIN32_FIND_DATAW data;
-  if (search == INVALID_HANDLE_VALUE) {
-    search = FindFirstFileW(path, &data);
-    if (search == INVALID_HANDLE_VALUE && LongFormMayHelp(path, GetLastError())) {
-      wchar_t longPath[kPathBufferChars];
-      if (ToLongPath(path, longPath, kPathBufferChars)) search = FindFirstFileW(longPath, &data);
-    }
-    if (search == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
-  } else if (!FindNextFileW(search, &data)) {
-    return INVALID_HANDLE_VALUE;
-  }
+void Fill(FoundFile& record, const wchar_t* path, const WIN32_FIND_DATAW& data) {
   CopyBounded(record.path, path, kPathBufferChars);
   ReplaceNamePart(record.path, data.cFileName, kPathBufferChars);
   record.size = JoinHalves(data.nFileSizeHigh, data.nFileSizeLow);
@@ -37,16 +23,34 @@ HANDLE FindOneEntry(HANDLE search, const wchar_t* path, FoundFile& record) {
   record.accessed = FromFiletime(data.ftLastAccessTime);
   // The find functions give the tag in dwReserved0, for reparse points only.
   record.reparseTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
+}
+
+// The first match of path, filled into record; the search stays open in
+// the result, which is invalid when nothing matched.
+UniqueFind FindFirst(const wchar_t* path, FoundFile& record) {
+  WIN32_FIND_DATAW data;
+  UniqueFind search(FindFirstFileW(path, &data));
+  if (!search && LongFormMayHelp(path, GetLastError())) {
+    wchar_t longPath[kPathBufferChars];
+    if (ToLongPath(path, longPath, kPathBufferChars)) search.Reset(FindFirstFileW(longPath, &data));
+  }
+  if (search) Fill(record, path, data);
   return search;
+}
+
+// The next match of an open search; false when there is none.
+bool FindNext(const UniqueFind& search, const wchar_t* path, FoundFile& record) {
+  WIN32_FIND_DATAW data;
+  if (!FindNextFileW(search.Get(), &data)) return false;
+  Fill(record, path, data);
+  return true;
 }
 
 }  // namespace
 
-DirScanner::DirScanner() : mask{}, firstCall(true), searchHandle(INVALID_HANDLE_VALUE) {}
+DirScanner::DirScanner() : mask{}, firstCall(true) {}
 
-DirScanner::~DirScanner() {
-  if (searchHandle != INVALID_HANDLE_VALUE) FindClose(searchHandle);
-}
+DirScanner::~DirScanner() = default;
 
 void DirScanner::SetMask(const wchar_t* path) {
   CopyBounded(mask, path, kPathBufferChars);
@@ -57,16 +61,10 @@ bool DirScanner::Next(FoundFile& record) {
   if (mask[0] == 0) return false;
   for (;;) {
     if (firstCall) {
-      // A search left from an earlier mask is done with; starting a new one
-      // over it would leak its handle.
-      if (searchHandle != INVALID_HANDLE_VALUE) {
-        FindClose(searchHandle);
-        searchHandle = INVALID_HANDLE_VALUE;
-      }
-      searchHandle = FindOneEntry(INVALID_HANDLE_VALUE, mask, record);
-      if (searchHandle == INVALID_HANDLE_VALUE) return false;
-    } else if (searchHandle == INVALID_HANDLE_VALUE ||
-               FindOneEntry(searchHandle, mask, record) == INVALID_HANDLE_VALUE) {
+      // A search left from an earlier mask is closed as the new one takes its place.
+      search = FindFirst(mask, record);
+      if (!search) return false;
+    } else if (!search || !FindNext(search, mask, record)) {
       return false;
     }
     record.isDirectory = IsDirectoryAttr(record.attributes);
@@ -78,9 +76,7 @@ bool DirScanner::Next(FoundFile& record) {
 
 bool QueryFile(const wchar_t* path, FoundFile& record) {
   if (HasWildcards(path)) return false;  // a pattern is not one file; no search
-  const HANDLE search = FindOneEntry(INVALID_HANDLE_VALUE, path, record);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
+  if (!FindFirst(path, record)) return false;
   record.isDirectory = IsDirectoryAttr(record.attributes);
   return true;
 }

@@ -115,6 +115,10 @@
 #define IDS_PASSWORD_TOO_LONG 261
 #define IDS_DESTINATION_TOO_LONG 262
 #define IDS_CHANGED_AFTER_SIGNING 263
+#define IDS_TEST_MEMBER_OK 264
+#define IDS_PASSWORD_NOT_GIVEN 265
+#define IDS_TEST_PASSED 266
+#define IDS_TEST_FAILED 267
 // The help of -? (app/switch_help.h): lines of a switch or an exit code hold
 // a tab between it and its meaning.
 #define IDS_USAGE_TITLE 270

@@ -85,13 +85,17 @@ OverwriteAnswer DialogObserver::AskOverwrite(wchar_t* name, size_t capacity, uin
 }
 
 bool DialogObserver::AskPassword(const wchar_t* memberName, ProtectedText& password) {
-  return PromptForPassword(memberName, password);
+  if (visibility != RunVisibility::Unattended) return PromptForPassword(memberName, password);
+  wchar_t line[2304];
+  FormatText(line, 2304, LoadText(IDS_PASSWORD_NOT_GIVEN), memberName);
+  LogMessage(L"%s", line);
+  return false;
 }
 
 bool DialogObserver::AskRetryWrite(const wchar_t* file) {
   // Nobody could make room or close the program holding the file: the run
   // ends with the write error (exit code 5).
-  if (visibility == RunVisibility::Hidden) return false;
+  if (visibility != RunVisibility::Shown) return false;
   DWORD lastError = GetLastError();
   wchar_t text[2304];
   FormatText(text, 2304, LoadText(IDS_WRITE_ERROR), file != nullptr ? file : L"");
@@ -103,7 +107,7 @@ bool DialogObserver::AskRetryWrite(const wchar_t* file) {
 
 bool DialogObserver::AskRetryDiskSpace(const wchar_t* folder, uint64_t needed, uint64_t free) {
   // Nobody could free the room: the run ends before anything is written.
-  if (visibility == RunVisibility::Hidden) return false;
+  if (visibility != RunVisibility::Shown) return false;
   wchar_t neededText[32];
   wchar_t freeText[32];
   FormatText(neededText, 32, L"%llu", static_cast<unsigned long long>(needed));

@@ -18,8 +18,10 @@ struct OverwritePolicy {
 
 // Whether anybody can answer a window during the run.
 enum class RunVisibility {
-  Shown,   // interactive or progress-only: every question may be asked
-  Hidden,  // silent mode 1: no question about a failure is asked
+  Shown,       // interactive or progress-only: every question may be asked
+  Hidden,      // silent mode 1: no question about a failure is asked
+  Unattended,  // a hidden test of the archive: no question at all, not even
+               // the password prompt (the log says which file lacked one)
 };
 
 class DialogObserver final : public ExtractionObserver {

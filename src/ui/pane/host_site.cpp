@@ -74,18 +74,15 @@ bool HtmlHostSite::TakeUserActivation() noexcept {
 }
 
 bool HtmlHostSite::IsOwnControl(const VARIANT& frame) const noexcept {
-  if (control == nullptr || frame.vt != VT_DISPATCH || frame.pdispVal == nullptr) return false;
+  if (!control || frame.vt != VT_DISPATCH || frame.pdispVal == nullptr) return false;
   // COM identity: the IUnknown of one object is always the same pointer.
-  IUnknown* identity = nullptr;
-  if (FAILED(frame.pdispVal->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)))) return false;
-  const bool same = identity == control;
-  identity->Release();
-  return same;
+  ComPtr<IUnknown> identity;
+  if (FAILED(frame.pdispVal->QueryInterface(IID_IUnknown, identity.PutVoid()))) return false;
+  return identity.Get() == control.Get();
 }
 
-HtmlHostSite::~HtmlHostSite() {
-  if (control != nullptr) control->Release();
-}
+// The control's reference goes with the site (ComPtr).
+HtmlHostSite::~HtmlHostSite() = default;
 
 // --- IUnknown ---------------------------------------------------------------
 

@@ -18,6 +18,8 @@
 #include <ole2.h>
 #include <oleidl.h>
 
+#include "platform/win_handles.h"
+
 // What becomes of a navigation inside the pane.
 enum class NavigationAction {
   Go,           // the blank page the text is loaded into
@@ -110,7 +112,7 @@ class HtmlHostSite final : public IOleClientSite,
   void NoteUserActivation() noexcept;
 
   HWND hostWindow;              // the pane window the control lives in
-  IUnknown* control = nullptr;  // the hosted control, one reference, or none
+  ComPtr<IUnknown> control;  // the hosted control, one reference, or none
   RECT position = {0, 0, 0, 0};  // handed to DoVerb
   bool userActivated = false;    // a click or Enter not yet spent on a navigation
   DWORD userActivationTick = 0;  // GetTickCount at that input

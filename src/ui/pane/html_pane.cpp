@@ -47,7 +47,7 @@ class OwnedBstr {
 void DeactivateInPlace(HtmlPane& pane) noexcept {
   if (!pane.inPlaceActive) return;
   pane.inPlaceActive = false;
-  if (pane.site == nullptr || pane.site->control == nullptr) return;
+  if (pane.site == nullptr || !pane.site->control) return;
   ComPtr<IOleInPlaceObject> inPlace;
   if (SUCCEEDED(pane.site->control->QueryInterface(IID_IOleInPlaceObject, inPlace.PutVoid()))) {
     inPlace->UIDeactivate();
@@ -57,7 +57,7 @@ void DeactivateInPlace(HtmlPane& pane) noexcept {
 
 // Gives the keyboard focus to the control (the dialog tabbed to the pane).
 void ActivateForKeyboard(HtmlPane& pane) noexcept {
-  if (!pane.inPlaceActive || pane.site == nullptr || pane.site->control == nullptr) return;
+  if (!pane.inPlaceActive || pane.site == nullptr || !pane.site->control) return;
   ComPtr<IOleObject> object;
   if (SUCCEEDED(pane.site->control->QueryInterface(IID_IOleObject, object.PutVoid()))) {
     object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, pane.site, 0, pane.window, &pane.site->position);
@@ -78,12 +78,12 @@ void HostBrowser(HtmlPane& pane, HWND window) noexcept {
   // By its class, not a name another program can register, and in this
   // process only: a control served by some other process would read the
   // author's text and the user's clicks.
-  if (FAILED(createPaneControl(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&site->control)))) {
-    site->control = nullptr;
+  void* made = nullptr;
+  if (FAILED(createPaneControl(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &made)) ||
+      made == nullptr) {
     return;
   }
-  if (site->control == nullptr) return;
+  site->control.Reset(static_cast<IUnknown*>(made));
 
   IOleClientSite* clientSite = site;
   ComPtr<IOleObject> object;
@@ -115,15 +115,13 @@ void HostBrowser(HtmlPane& pane, HWND window) noexcept {
   // The site cancels every navigation after the blank page.
   ComPtr<IConnectionPointContainer> container;
   if (SUCCEEDED(site->control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid())) &&
-      SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &pane.events)) &&
-      pane.events != nullptr) {
+      SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, pane.events.Put())) && pane.events) {
     IDispatch* sink = site;
     DWORD cookie = 0;
     if (SUCCEEDED(pane.events->Advise(sink, &cookie))) {
       pane.eventsCookie = cookie;
     } else {
-      pane.events->Release();
-      pane.events = nullptr;
+      pane.events.Reset();
     }
   }
 
@@ -252,7 +250,7 @@ void HtmlPane::FollowPlaceholder() {
   SetWindowPos(window, nullptr, area.left + 1, area.top, area.right - area.left - 2, area.bottom - area.top,
                SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
   // The control fills the window: it is told its new rectangle.
-  if (!inPlaceActive || site == nullptr || site->control == nullptr) return;
+  if (!inPlaceActive || site == nullptr || !site->control) return;
   ComPtr<IOleInPlaceObject> inPlace;
   if (SUCCEEDED(site->control->QueryInterface(IID_IOleInPlaceObject, inPlace.PutVoid()))) {
     RECT inside = {0, 0, area.right - area.left - 2, area.bottom - area.top};
@@ -267,7 +265,7 @@ void HtmlPane::SetDpi(int dpi) {
 
 bool HtmlPane::OfferKeyboardMessage(MSG* message) {
   if (message == nullptr || !IsKeyboardMessage(message->message)) return false;
-  if (window == nullptr || !inPlaceActive || site == nullptr || site->control == nullptr) return false;
+  if (window == nullptr || !inPlaceActive || site == nullptr || !site->control) return false;
   HWND focus = GetFocus();
   if (focus == nullptr || (focus != window && !IsChild(window, focus))) return false;
   ComPtr<IOleInPlaceActiveObject> active;
@@ -296,10 +294,9 @@ bool PaneTranslateAccelerator(MSG* message) {
 }
 
 void HtmlPane::ReleaseBrowser() {
-  if (events != nullptr) {
+  if (events) {
     events->Unadvise(eventsCookie);
-    events->Release();
-    events = nullptr;
+    events.Reset();
   }
   if (browser != nullptr) {
     browser->Release();
@@ -309,14 +306,13 @@ void HtmlPane::ReleaseBrowser() {
   // Deactivated before it is closed and loses its site, which it still
   // tells about the deactivation.
   DeactivateInPlace(*this);
-  if (site->control != nullptr) {
+  if (site->control) {
     ComPtr<IOleObject> object;
     if (SUCCEEDED(site->control->QueryInterface(IID_IOleObject, object.PutVoid()))) {
       object->Close(OLECLOSE_NOSAVE);
       object->SetClientSite(nullptr);
     }
-    site->control->Release();
-    site->control = nullptr;
+    site->control.Reset();
   }
   site->Release();
   site = nullptr;

@@ -5,9 +5,11 @@
 #pragma once
 #include <windows.h>
 #include <objbase.h>
+#include <ocidl.h>
+
+#include "platform/win_handles.h"
 
 struct IWebBrowser2;
-struct IConnectionPoint;
 class HtmlHostSite;
 
 // How the pane makes its browser control: CoCreateInstance; tests watch
@@ -25,7 +27,7 @@ class HtmlPane {
   HtmlHostSite* site = nullptr;
   IWebBrowser2* browser = nullptr;
   // The browser's events reach the site through this connection, if made.
-  IConnectionPoint* events = nullptr;
+  ComPtr<IConnectionPoint> events;
   unsigned long eventsCookie = 0;
   const wchar_t* text = nullptr;  // not owned; set only while ShowText runs
   int dpiPercent = 0;             // 100 x horizontal DPI / 96

@@ -97,7 +97,7 @@ TEST(HostSite, CountsReferencesAndFreesTheControlAtZero) {
   auto* site = new HtmlHostSite(host.window);
   CountingControl control;
   control.AddRef();  // the site's reference, as CoCreateInstance would give it
-  site->control = &control;
+  site->control.Reset(&control);
 
   EXPECT_EQ(site->AddRef(), 2u);
   IOleInPlaceFrame* frame = nullptr;
@@ -399,7 +399,7 @@ TEST(HtmlHostSite, CancelsNavigationsAndOpensOnlyWhatTheUserClickedInThePage) {
   auto* site = new HtmlHostSite(host.window);
   CountingControl control;
   control.AddRef();  // the site's reference
-  site->control = &control;
+  site->control.Reset(&control);
   FrameDispatch page(&control);
   FrameDispatch frame(nullptr);
   auto* previous = HtmlHostSite::openLink;

@@ -89,6 +89,10 @@ const std::map<unsigned, std::wstring>& ExpectedTexts() {
       {261, L"La parola chiave indicata con -p \u00e8 troppo lunga: al massimo %d caratteri"},
       {262, L"La cartella di destinazione indicata con -d \u00e8 troppo lunga: al massimo %d caratteri"},
       {263, L"Il file \u00e8 stato modificato dopo essere stato firmato: l'estrazione non viene eseguita"},
+      {264, L"Verificato senza errori: %s"},
+      {265, L"Nessuna parola chiave indicata con -p per il file cifrato %s"},
+      {266, L"Tutti i file dell'archivio sono integri"},
+      {267, L"La verifica ha trovato errori nell'archivio (codice di uscita %d)"},
       {270, L"Opzioni della riga di comando"},
       {271, L"Uso: %s [opzioni]"},
       {272, L"-d<cartella>\testrae nella cartella indicata\n-s, -s1\tnascosto: nessuna finestra\n"

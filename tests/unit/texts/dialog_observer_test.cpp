@@ -1,7 +1,8 @@
 // What the start dialog's observer asks, and when it asks nothing: in a hidden
 // run (silent mode 1) the questions about a failed write and about too little
 // space get "give up" without a window; the overwrite question still comes
-// when neither the script nor a switch answered it beforehand.
+// when neither the script nor a switch answered it beforehand, and so does
+// the password prompt unless nobody at all may be asked.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 
 #include "resources/resource_ids.h"
 #include "platform/paths.h"
+#include "platform/protected_text.h"
 #include "ui/dialog_observer.h"
 #include "ui/ui_state.h"
 #include "unit_support/own_dialog.h"
@@ -72,6 +74,7 @@ TEST_F(DialogObserverTest, FailureQuestions) {
       {"shown, retry", RunVisibility::Shown, IDRETRY, true, 1},
       {"shown, cancel", RunVisibility::Shown, IDCANCEL, false, 1},
       {"hidden", RunVisibility::Hidden, IDRETRY, false, 0},
+      {"unattended", RunVisibility::Unattended, IDRETRY, false, 0},
   };
   for (const Case& c : cases) {
     DialogObserver observer({}, c.visibility);
@@ -112,6 +115,32 @@ TEST_F(DialogObserverTest, OverwriteQuestionInAHiddenRun) {
     EXPECT_EQ(watcher.Finish(), c.windows) << c.label;
     EXPECT_EQ(answer, c.answer) << c.label;
   }
+}
+
+// The password prompt is the one question a hidden run still asks; a test
+// of the archive with -s1 asks nothing, and its log names the file.
+TEST_F(DialogObserverTest, PasswordQuestion) {
+  struct Case {
+    const char* label;
+    RunVisibility visibility;
+    int windows;
+    int lines;
+  } cases[] = {
+      {"hidden: the prompt comes (and is cancelled here)", RunVisibility::Hidden, 1, 0},
+      {"unattended: a line instead", RunVisibility::Unattended, 0, 1},
+  };
+  for (const Case& c : cases) {
+    DialogObserver observer({}, c.visibility);
+    ProtectedText password;
+    uiState.stopRequested = false;
+    uiState.loggedCount = 0;
+    WindowWatcher watcher(IDCANCEL);
+    EXPECT_FALSE(observer.AskPassword(L"secret.txt", password)) << c.label;
+    EXPECT_EQ(watcher.Finish(), c.windows) << c.label;
+    EXPECT_EQ(uiState.loggedCount, c.lines) << c.label;
+    EXPECT_FALSE(password.IsPresent()) << c.label;
+  }
+  uiState.stopRequested = false;
 }
 
 }  // namespace
