@@ -17,7 +17,7 @@ ExtractionRun::ExtractionRun(const RunContext& context)
       temporarySeed(context.temporarySeed),
       inflater(new Inflater()),
       storedWindow(new unsigned char[kStoredPiece]) {
-  CopyBounded(reader.archivePath, options.archivePath, kPathBufferChars);
+  reader.SetArchivePath(options.archivePath);
 }
 
 ExtractionRun::~ExtractionRun() {
@@ -97,7 +97,7 @@ ZipStatus ExtractionRun::ExtractArchive() {
 
 ZipStatus ExtractionRun::ProcessArchive() {
   ZipReader& r = reader;
-  const wchar_t* archive = r.archivePath;
+  const wchar_t* archive = r.ArchivePath();
   ZipStatus result = r.LocateArchive();
   if (result == ZR_NOZIP) status.OpenError(archive, archive);
   if (result == ZR_ERR || result == ZR_BADERR) status.DamagedArchive(archive);
@@ -112,7 +112,7 @@ ZipStatus ExtractionRun::ProcessArchive() {
   result = ExtractMembers();
   // A member cut short by Cancel fails its check: that is the user's stop,
   // not a damaged archive, and must not turn the user break into code 3.
-  if (result == ZR_ERR && !observer.StopRequested()) status.DamagedArchive(r.archivePath);
+  if (result == ZR_ERR && !observer.StopRequested()) status.DamagedArchive(r.ArchivePath());
   r.CloseArchive();
   return result;
 }

@@ -20,6 +20,7 @@
 #include "engine/space_needed.h"
 #include "formats/crypt/aes_member_cipher.h"
 #include "formats/crypt/traditional_cipher.h"
+#include "formats/zip/member_stream.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
 #include "platform/file_system.h"
@@ -63,7 +64,7 @@ struct RunOutcome {
   bool aborted = false;
 };
 
-class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
+class ExtractionRun final : private ReaderEvents {
  public:
   explicit ExtractionRun(const RunContext& context);
   ~ExtractionRun();
@@ -111,8 +112,6 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   void VolumeMissing(int volume, const wchar_t* path) override;
   // Names a volume that is missing or cut short, once per volume.
   void ReportVolume(int volume, const wchar_t* path);
-  // BlockDecryptor: every block the input loads for an encrypted member.
-  void DecryptBlock(unsigned char* bytes, int64_t count) override;
 
   ZipStatus ProcessArchive();
   ZipStatus ExtractMembers();
@@ -160,19 +159,12 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
 
   // The password step (member_decryption.cpp).
   void StartPasswordRun();
-  PasswordResult PreparePassword();
+  PasswordResult PreparePassword(const MemberEntry& entry);
   void FreePasswordBuffer();
   int AskPassword(char* buffer, size_t size);
-  void ReadEncryptionHeader(unsigned char (&header)[kEncryptionHeaderSize]);
-  bool CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize]);
-  // Reads count member bytes as they are in the archive (not decrypted);
-  // returns how many there were before the member's end.
-  size_t ReadRawMemberBytes(unsigned char* bytes, size_t count);
+  // crc: the member's, which a streamed member's header may be checked by.
+  bool CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize], uint32_t crc);
   PasswordResult CheckAesPassword(const unsigned char* salt, const unsigned char (&verifier)[kAesVerifierSize]);
-  // The member's AES authentication code against what was decrypted; reads
-  // the rest of the ciphertext and the code.
-  bool AuthenticateAesMember();
-  bool IsAesMember() const;
   // After a member was decoded: true when it failed its checks. crc is the
   // CRC-32 of what was written. An AES member's authentication code is
   // checked, and its CRC too unless its vendor version (2) leaves it 0.
@@ -190,6 +182,15 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // archive's reads, so a large file costs few write calls.
   static constexpr uint32_t kStoredPiece = 256 * 1024;
 
+  // The member's bytes from the reader, through its cipher if it has one.
+  MemberStream stream{reader};
+
+  // The member being written: its name (made safe; a rename changes it),
+  // declared size, DOS date and time (the prompt shows them) and attributes.
+  wchar_t memberName[kNameChars] = {};
+  uint64_t memberSize = 0;
+  uint32_t memberDosTime = 0;
+  uint32_t memberAttributes = 0;
   // Output of the member being written.
   std::unique_ptr<FileStream> outputFile;
   // Where the member goes; it is written under temporaryPath in the same

@@ -63,18 +63,17 @@ int ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t siz
 }
 
 Action ExtractionRun::ChooseAction() {
-  ZipReader& r = reader;
   const int comparison = CompareWithExisting(outputPath, modified);
   outputAbsent = comparison < 0;
   Action action = DecideAction(comparison, options.overwriteMode, options.updateMode, options.freshenMode);
   if (action != Action::Ask) return action;
   // The prompt shows the local header's DOS time, not a finer NTFS time.
-  uint64_t shown = DosTimeToFileTime(static_cast<uint32_t>(r.local.dosDate) << 16 | r.local.dosTime);
-  int answer = ConfirmOverwrite(r.memberName, kNameChars, r.memberSize, shown);
+  uint64_t shown = DosTimeToFileTime(memberDosTime);
+  int answer = ConfirmOverwrite(memberName, kNameChars, memberSize, shown);
   if (answer == 6) return Action::Cancel;
   if (answer == 1) return Action::Skip;
   // A new name: the output goes there.
-  CopyBounded(outputPath, r.memberName, kNameChars);
+  CopyBounded(outputPath, memberName, kNameChars);
   return Action::Extract;
 }
 

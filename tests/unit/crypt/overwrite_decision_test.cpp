@@ -21,13 +21,11 @@ struct ExtractionRunProbe {
   static Action ChooseAction(ExtractionRun& run) { return run.ChooseAction(); }
   // The current member is name, modified at time.
   static void SetMember(ExtractionRun& run, const std::wstring& name, uint64_t time) {
-    ZipReader& r = run.reader;
-    CopyBounded(r.memberName, name.c_str(), kNameChars);
+    CopyBounded(run.memberName, name.c_str(), kNameChars);
     CopyBounded(run.outputPath, name.c_str(), kNameChars);
     run.modified = time;
-    r.memberSize = 10;
-    r.local.dosDate = 0x4F21;
-    r.local.dosTime = 0x6000;
+    run.memberSize = 10;
+    run.memberDosTime = 0x4F216000;
   }
 };
 
