@@ -33,7 +33,7 @@ RunOutcome ExtractionRun::Execute() {
     if (observer.StopRequested()) {
       status.Update(EXIT_USER_BREAK);
     } else {
-      if (ExitCode code = MapStatusToExitCode(static_cast<int>(result.status)); code != EXIT_OK) status.Update(code);
+      if (ExitCode code = MapStatusToExitCode(result.status); code != EXIT_OK) status.Update(code);
       // A volume that is not there left its members out, but the archive is
       // not damaged: the open error tells the user to put the volume beside
       // the program rather than to download everything again. A code that

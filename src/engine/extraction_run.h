@@ -27,6 +27,7 @@
 #include "platform/protected_text.h"
 
 struct Inflater;
+enum class InflateResult : int;
 
 // Capacity of the narrow password copy; at most 127 characters are used.
 constexpr size_t kPasswordBufferBytes = 129;
@@ -39,9 +40,6 @@ enum class PasswordResult {
   Damaged,   // too short for what its cipher puts around the data
   NoCipher,  // the system refused the cipher: the member is left out
 };
-
-// The decoder's out-of-memory result; its other non-zero results are bad data.
-constexpr int kInflateNoMemoryResult = 3;
 
 enum class Action { Extract, Skip, Cancel, Ask };
 
@@ -87,9 +85,10 @@ class ExtractionRun final : private ReaderEvents {
   // or newer; 0: the member is newer.
   int CompareWithExisting(const wchar_t* name, uint64_t memberModified);
   // Applies the overwrite mode or the observer's answer to the existing file
-  // name (a buffer of capacity characters, rewritten by a rename). 0 write,
-  // 1 skip, 6 cancel. YesToAll and NoToAll set the options' overwrite mode.
-  int ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time);
+  // name (a buffer of capacity characters, rewritten by a rename): Extract,
+  // Skip or Cancel, never Ask. YesToAll and NoToAll set the options'
+  // overwrite mode.
+  Action ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time);
 
   FileSystem& files;
   ExtractionObserver& observer;
@@ -134,7 +133,7 @@ class ExtractionRun final : private ReaderEvents {
   // that look cut short; false when there are none.
   bool ReportShortVolumes(int firstVolume);
   void CopyStored();
-  int InflateMember(bool isDeflate64);
+  InflateResult InflateMember(bool isDeflate64);
   bool ChooseTemporaryPath();
   bool CreateOutputFile();
   bool CloseOutputFile(bool keep);
@@ -161,7 +160,9 @@ class ExtractionRun final : private ReaderEvents {
   void StartPasswordRun();
   PasswordResult PreparePassword(const MemberEntry& entry);
   void FreePasswordBuffer();
-  int AskPassword(char* buffer, size_t size);
+  // A password in buffer (narrow, cut to fit), from the process's store or
+  // the observer; false when none was given.
+  bool AskPassword(char* buffer, size_t size);
   // crc: the member's, which a streamed member's header may be checked by.
   bool CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize], uint32_t crc);
   PasswordResult CheckAesPassword(const unsigned char* salt, const unsigned char (&verifier)[kAesVerifierSize]);

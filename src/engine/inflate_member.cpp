@@ -5,8 +5,6 @@
 #include "engine/extraction_run.h"
 #include "formats/inflate/inflate.h"
 
-static_assert(kInflateNoMemoryResult == kInflateNoMemory);
-
 namespace {
 
 class MemberIo {
@@ -32,7 +30,7 @@ class MemberIo {
 
 }  // namespace
 
-int ExtractionRun::InflateMember(bool isDeflate64) {
+InflateResult ExtractionRun::InflateMember(bool isDeflate64) {
   MemberIo io(*this, stream, &ExtractionRun::FlushOutput, &ExtractionRun::ReportProgress);
   return Inflate(*inflater, io, isDeflate64);
 }

@@ -90,14 +90,14 @@ void ExtractionRun::FreePasswordBuffer() {
   if (aesCipher) aesCipher->Clear();
 }
 
-int ExtractionRun::AskPassword(char* buffer, size_t size) {
-  if (size == 0) return -2;
+bool ExtractionRun::AskPassword(char* buffer, size_t size) {
+  if (size == 0) return false;
   buffer[0] = 0;
   // The password kept for the process (given beforehand or typed at an
   // earlier prompt) answers without a question.
   if (!password.IsPresent()) {
     ProtectedText typed;
-    if (!observer.AskPassword(memberName, typed) || !typed.IsPresent()) return -2;
+    if (!observer.AskPassword(memberName, typed) || !typed.IsPresent()) return false;
     password = typed;
   }
   wchar_t plain[ProtectedText::kChars];
@@ -107,7 +107,7 @@ int ExtractionRun::AskPassword(char* buffer, size_t size) {
   size_t narrowSize = size < ProtectedText::kChars ? size : ProtectedText::kChars;
   // A text that does not fit is cut; what fits is used.
   ToNarrow(plain, buffer, narrowSize);
-  return buffer[0] != 0 ? 0 : -2;
+  return buffer[0] != 0;
 }
 
 PasswordResult ExtractionRun::PreparePassword(const MemberEntry& entry) {
@@ -149,7 +149,7 @@ PasswordResult ExtractionRun::PreparePassword(const MemberEntry& entry) {
     std::memset(passwordCopy, 0, sizeof(passwordCopy));
     passwordCopyHeld = true;
   }
-  if (AskPassword(passwordCopy, sizeof(passwordCopy)) == -2) return PasswordResult::NotGiven;
+  if (!AskPassword(passwordCopy, sizeof(passwordCopy))) return PasswordResult::NotGiven;
   tryPassword();
   return outcome;
 }

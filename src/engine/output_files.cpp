@@ -294,8 +294,10 @@ ZipStatus ExtractionRun::ExtractMember() {
         break;
       case 8:
       case 9: {
-        int inflated = InflateMember(r.Local().method == 9);
-        result = inflated == 0 ? ZR_OK : inflated == kInflateNoMemoryResult ? ZR_MEM_INFLATE : ZR_ERR;
+        const InflateResult inflated = InflateMember(r.Local().method == 9);
+        result = inflated == InflateResult::Ok         ? ZR_OK
+                 : inflated == InflateResult::NoMemory ? ZR_MEM_INFLATE
+                                                       : ZR_ERR;
         break;
       }
       default:

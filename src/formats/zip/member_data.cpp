@@ -100,14 +100,24 @@ void ZipReader::UseCentralValues(const MemberEntry& entry) {
   memberRemaining = entry.compressedSize;
 }
 
-size_t ZipReader::ReadMemberHead(unsigned char* bytes, size_t count) {
-  ClampToMember();
+namespace {
+
+// Up to count bytes through NextByte; how many there were.
+size_t TakeBytes(ZipReader& reader, unsigned char* bytes, size_t count) {
   size_t got = 0;
   for (; got < count; ++got) {
-    const int byte = NextByte();
+    const int byte = reader.NextByte();
     if (byte < 0) break;
     bytes[got] = static_cast<unsigned char>(byte);
   }
+  return got;
+}
+
+}  // namespace
+
+size_t ZipReader::ReadMemberHead(unsigned char* bytes, size_t count) {
+  ClampToMember();
+  const size_t got = TakeBytes(*this, bytes, count);
   ReleaseMemberClamp();
   return got;
 }
@@ -124,13 +134,7 @@ size_t ZipReader::ReadTrailer(unsigned char* bytes, size_t count) {
   memberRemaining = trailerRemaining;
   trailerRemaining = 0;
   ClampToMember();
-  size_t got = 0;
-  for (; got < count; ++got) {
-    const int byte = NextByte();
-    if (byte < 0) break;
-    bytes[got] = static_cast<unsigned char>(byte);
-  }
-  return got;
+  return TakeBytes(*this, bytes, count);
 }
 
 void ZipReader::ClampToMember() {

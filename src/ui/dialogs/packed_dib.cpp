@@ -129,7 +129,7 @@ bool UnpackDib(const unsigned char* packed, size_t packedSize, UnpackedDib& dib)
   DibIo io(packed + kZlibHeaderBytes, packedSize - kZlibHeaderBytes - kAdlerBytes, dib);
   // The plain decoder: a few kilobytes once at start-up need no fast path,
   // and it is the smaller of the two in the program.
-  const int result = InflatePlain(*inflater, io, false);
+  const InflateResult result = InflatePlain(*inflater, io, false);
   ReleaseFixedTables(*inflater);
   if (result != kInflateOk || !io.Complete(adler)) {
     dib = UnpackedDib{};
