@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzIo b(data + 1, size - 1, false);
   FuzzSpanIo c(data + 1, size - 1, false, kChunks[data[0] >> 4]);
   a.stopAfter = b.stopAfter = c.stopAfter = stopAfter == 7 ? -1 : stopAfter;
-  const int ra = Inflate(*fast, a, deflate64);
-  const int rb = InflatePlain(*plain, b, deflate64);
-  const int rc = Inflate(*spans, c, deflate64);
+  const InflateResult ra = Inflate(*fast, a, deflate64);
+  const InflateResult rb = InflatePlain(*plain, b, deflate64);
+  const InflateResult rc = Inflate(*spans, c, deflate64);
   // Fixed trees live for a run; one input is one run here.
   ReleaseFixedTables(*fast);
   ReleaseFixedTables(*plain);

@@ -33,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto state = std::make_unique<Inflater>();
   ResetInflater(*state);
   FuzzIo io(data, size, true);
-  const int result = Inflate(*state, io, false);
+  const InflateResult result = Inflate(*state, io, false);
   ReleaseFixedTables(*state);  // fixed trees live for a run; one input is one run here
   if (result != kInflateOk || io.output != expected) std::abort();
 
   // The same through spans the size of the archive input's buffer.
   ResetInflater(*state);
   FuzzSpanIo spans(data, size, true, 8192);
-  const int spanResult = Inflate(*state, spans, false);
+  const InflateResult spanResult = Inflate(*state, spans, false);
   ReleaseFixedTables(*state);
   if (spanResult != kInflateOk || spans.output != expected) std::abort();
   return 0;

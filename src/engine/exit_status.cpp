@@ -28,11 +28,6 @@ void ExitStatus::MemoryError() {
   exitCode = EXIT_MEMORY;
 }
 
-void ExitStatus::MemoryErrorAbort() {
-  MemoryError();
-  throw static_cast<ZELT_EXIT>(static_cast<int>(EXIT_MEMORY));
-}
-
 void ExitStatus::CloseErrorAbort(const wchar_t* file) {
   Report(MessageKind::Close, file);
   Abort(EXIT_FATAL);
@@ -51,11 +46,6 @@ void ExitStatus::OpenError(const wchar_t* archive, const wchar_t* file) {
 void ExitStatus::CreateError(const wchar_t* archive, const wchar_t* file) {
   Report(MessageKind::Create, archive, file);
   exitCode = EXIT_CREATE;
-}
-
-void ExitStatus::ReadError(const wchar_t* archive, const wchar_t* file) {
-  Report(MessageKind::Read, archive, file);
-  Update(EXIT_FATAL);
 }
 
 void ExitStatus::ReadErrorAbort(const wchar_t* file) {

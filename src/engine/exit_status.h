@@ -12,6 +12,7 @@
 #pragma once
 
 #include "formats/texts/message_kinds.h"
+#include "formats/zip/zip_status.h"
 
 // Exit codes the program records.
 enum class ExitCode : int {
@@ -21,7 +22,6 @@ enum class ExitCode : int {
   Damaged = 3,
   Write = 5,
   Open = 6,
-  Driver10 = 7,
   Memory = 8,
   Create = 9,
   UserBreak = 255,
@@ -34,7 +34,6 @@ inline constexpr ExitCode EXIT_FATAL = ExitCode::Fatal;
 inline constexpr ExitCode EXIT_DAMAGED = ExitCode::Damaged;
 inline constexpr ExitCode EXIT_WRITE = ExitCode::Write;
 inline constexpr ExitCode EXIT_OPEN = ExitCode::Open;
-inline constexpr ExitCode EXIT_DRIVER10 = ExitCode::Driver10;
 inline constexpr ExitCode EXIT_MEMORY = ExitCode::Memory;
 inline constexpr ExitCode EXIT_CREATE = ExitCode::Create;
 inline constexpr ExitCode EXIT_USER_BREAK = ExitCode::UserBreak;
@@ -70,12 +69,10 @@ class ExitStatus {
               const wchar_t* text3 = nullptr);
 
   void MemoryError();
-  [[noreturn]] void MemoryErrorAbort();
   [[noreturn]] void CloseErrorAbort(const wchar_t* file);
   [[noreturn]] void SeekErrorAbort(const wchar_t* file);
   void OpenError(const wchar_t* archive, const wchar_t* file);
   void CreateError(const wchar_t* archive, const wchar_t* file);
-  void ReadError(const wchar_t* archive, const wchar_t* file);
   [[noreturn]] void ReadErrorAbort(const wchar_t* file);
   void DamagedArchive(const wchar_t* archive);
   void UnknownMethod(const wchar_t* archive, const wchar_t* file);
@@ -85,6 +82,5 @@ class ExitStatus {
 // The exit code a ZELT_EXIT carries.
 inline ExitCode CodeOf(ZELT_EXIT abort) { return static_cast<ExitCode>(static_cast<int>(abort)); }
 
-// Extraction driver status (its number) to exit code; EXIT_OK means nothing
-// is to be recorded.
-ExitCode MapStatusToExitCode(int status);
+// A run's final status to exit code; EXIT_OK means nothing is to be recorded.
+ExitCode MapStatusToExitCode(ZipStatus status);

@@ -17,7 +17,7 @@ ExtractionRun::ExtractionRun(const RunContext& context)
       temporarySeed(context.temporarySeed),
       inflater(new Inflater()),
       storedWindow(new unsigned char[kStoredPiece]) {
-  CopyBounded(reader.archivePath, options.archivePath, kPathBufferChars);
+  reader.SetArchivePath(options.archivePath);
 }
 
 ExtractionRun::~ExtractionRun() {
@@ -33,7 +33,7 @@ RunOutcome ExtractionRun::Execute() {
     if (observer.StopRequested()) {
       status.Update(EXIT_USER_BREAK);
     } else {
-      if (ExitCode code = MapStatusToExitCode(static_cast<int>(result.status)); code != EXIT_OK) status.Update(code);
+      if (ExitCode code = MapStatusToExitCode(result.status); code != EXIT_OK) status.Update(code);
       // A volume that is not there left its members out, but the archive is
       // not damaged: the open error tells the user to put the volume beside
       // the program rather than to download everything again. A code that
@@ -97,7 +97,7 @@ ZipStatus ExtractionRun::ExtractArchive() {
 
 ZipStatus ExtractionRun::ProcessArchive() {
   ZipReader& r = reader;
-  const wchar_t* archive = r.archivePath;
+  const wchar_t* archive = r.ArchivePath();
   ZipStatus result = r.LocateArchive();
   if (result == ZR_NOZIP) status.OpenError(archive, archive);
   if (result == ZR_ERR || result == ZR_BADERR) status.DamagedArchive(archive);
@@ -112,7 +112,7 @@ ZipStatus ExtractionRun::ProcessArchive() {
   result = ExtractMembers();
   // A member cut short by Cancel fails its check: that is the user's stop,
   // not a damaged archive, and must not turn the user break into code 3.
-  if (result == ZR_ERR && !observer.StopRequested()) status.DamagedArchive(r.archivePath);
+  if (result == ZR_ERR && !observer.StopRequested()) status.DamagedArchive(r.ArchivePath());
   r.CloseArchive();
   return result;
 }

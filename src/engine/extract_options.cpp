@@ -6,14 +6,10 @@
 
 void PrepareExtractOptions(ExtractOptions& options, const wchar_t* archive, bool updateMode,
                            bool freshenMode) {
-  CopyBounded(options.command, L"X", 8);
   CopyBounded(options.archivePath, archive, kPathBufferChars);
   options.names.Add(L"*");
   options.updateMode = updateMode;
   options.freshenMode = freshenMode;
-  options.stampModified = 4;
-  options.stampCreated = 4;
-  options.stampAccessed = 4;
   if (options.destinationShown[0] == 0) CopyBounded(options.destinationShown, L".", kPathBufferChars);
 }
 

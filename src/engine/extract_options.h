@@ -10,7 +10,6 @@
 // Every field starts at zero, so the program's one record takes no room in
 // the executable file; PrepareExtractOptions sets the rest.
 struct ExtractOptions {
-  wchar_t command[8] = {};                     // "X" for each extraction
   wchar_t archivePath[kPathBufferChars] = {};  // the archive (the current volume of a split one)
   // The destination as messages show it ("." until the program says).
   wchar_t destinationShown[kPathBufferChars] = {};
@@ -18,14 +17,12 @@ struct ExtractOptions {
   int overwriteMode = 0;                       // 0 ask, 1 overwrite all, 2 skip all
   bool updateMode = false;                     // keep existing files as new as the member
   bool freshenMode = false;                    // only replace files that already exist
-  int stampModified = 0;                       // time stamping modes of the three times
-  int stampCreated = 0;
-  int stampAccessed = 0;
 };
 
-// Fills the record for one extraction of archive: command "X", the archive
-// path, one more "*" mask, all three time stamps on, the update and freshen
-// modes copied, "." as the destination shown unless one was set. overwriteMode is left as the user's earlier answers made it.
+// Fills the record for one extraction of archive: the archive path, one more
+// "*" mask, the update and freshen modes copied, "." as the destination shown
+// unless one was set. overwriteMode is left as the user's earlier answers
+// made it.
 void PrepareExtractOptions(ExtractOptions& options, const wchar_t* archive, bool updateMode,
                            bool freshenMode);
 

@@ -20,12 +20,14 @@
 #include "engine/space_needed.h"
 #include "formats/crypt/aes_member_cipher.h"
 #include "formats/crypt/traditional_cipher.h"
+#include "formats/zip/member_stream.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
 #include "platform/file_system.h"
 #include "platform/protected_text.h"
 
 struct Inflater;
+enum class InflateResult : int;
 
 // Capacity of the narrow password copy; at most 127 characters are used.
 constexpr size_t kPasswordBufferBytes = 129;
@@ -38,9 +40,6 @@ enum class PasswordResult {
   Damaged,   // too short for what its cipher puts around the data
   NoCipher,  // the system refused the cipher: the member is left out
 };
-
-// The decoder's out-of-memory result; its other non-zero results are bad data.
-constexpr int kInflateNoMemoryResult = 3;
 
 enum class Action { Extract, Skip, Cancel, Ask };
 
@@ -63,7 +62,7 @@ struct RunOutcome {
   bool aborted = false;
 };
 
-class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
+class ExtractionRun final : private ReaderEvents {
  public:
   explicit ExtractionRun(const RunContext& context);
   ~ExtractionRun();
@@ -86,9 +85,10 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // or newer; 0: the member is newer.
   int CompareWithExisting(const wchar_t* name, uint64_t memberModified);
   // Applies the overwrite mode or the observer's answer to the existing file
-  // name (a buffer of capacity characters, rewritten by a rename). 0 write,
-  // 1 skip, 6 cancel. YesToAll and NoToAll set the options' overwrite mode.
-  int ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time);
+  // name (a buffer of capacity characters, rewritten by a rename): Extract,
+  // Skip or Cancel, never Ask. YesToAll and NoToAll set the options'
+  // overwrite mode.
+  Action ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time);
 
   FileSystem& files;
   ExtractionObserver& observer;
@@ -111,8 +111,6 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   void VolumeMissing(int volume, const wchar_t* path) override;
   // Names a volume that is missing or cut short, once per volume.
   void ReportVolume(int volume, const wchar_t* path);
-  // BlockDecryptor: every block the input loads for an encrypted member.
-  void DecryptBlock(unsigned char* bytes, int64_t count) override;
 
   ZipStatus ProcessArchive();
   ZipStatus ExtractMembers();
@@ -135,7 +133,7 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // that look cut short; false when there are none.
   bool ReportShortVolumes(int firstVolume);
   void CopyStored();
-  int InflateMember(bool isDeflate64);
+  InflateResult InflateMember(bool isDeflate64);
   bool ChooseTemporaryPath();
   bool CreateOutputFile();
   bool CloseOutputFile(bool keep);
@@ -160,19 +158,14 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
 
   // The password step (member_decryption.cpp).
   void StartPasswordRun();
-  PasswordResult PreparePassword();
+  PasswordResult PreparePassword(const MemberEntry& entry);
   void FreePasswordBuffer();
-  int AskPassword(char* buffer, size_t size);
-  void ReadEncryptionHeader(unsigned char (&header)[kEncryptionHeaderSize]);
-  bool CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize]);
-  // Reads count member bytes as they are in the archive (not decrypted);
-  // returns how many there were before the member's end.
-  size_t ReadRawMemberBytes(unsigned char* bytes, size_t count);
+  // A password in buffer (narrow, cut to fit), from the process's store or
+  // the observer; false when none was given.
+  bool AskPassword(char* buffer, size_t size);
+  // crc: the member's, which a streamed member's header may be checked by.
+  bool CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize], uint32_t crc);
   PasswordResult CheckAesPassword(const unsigned char* salt, const unsigned char (&verifier)[kAesVerifierSize]);
-  // The member's AES authentication code against what was decrypted; reads
-  // the rest of the ciphertext and the code.
-  bool AuthenticateAesMember();
-  bool IsAesMember() const;
   // After a member was decoded: true when it failed its checks. crc is the
   // CRC-32 of what was written. An AES member's authentication code is
   // checked, and its CRC too unless its vendor version (2) leaves it 0.
@@ -190,6 +183,15 @@ class ExtractionRun final : private ReaderEvents, private BlockDecryptor {
   // archive's reads, so a large file costs few write calls.
   static constexpr uint32_t kStoredPiece = 256 * 1024;
 
+  // The member's bytes from the reader, through its cipher if it has one.
+  MemberStream stream{reader};
+
+  // The member being written: its name (made safe; a rename changes it),
+  // declared size, DOS date and time (the prompt shows them) and attributes.
+  wchar_t memberName[kNameChars] = {};
+  uint64_t memberSize = 0;
+  uint32_t memberDosTime = 0;
+  uint32_t memberAttributes = 0;
   // Output of the member being written.
   std::unique_ptr<FileStream> outputFile;
   // Where the member goes; it is written under temporaryPath in the same

@@ -1,43 +1,36 @@
-// Connects the decoder to the archive input and the output window: the
-// decoder takes bytes with NextByte, hands output to FlushOutput, and between
-// blocks tests for a stop request and moves the progress bar.
+// Connects the decoder to the member's stream and the output: the decoder
+// takes bytes from the stream (decrypted there when the member is
+// encrypted), hands output to FlushOutput, and between blocks tests for a
+// stop request and moves the progress bar.
 #include "engine/extraction_run.h"
 #include "formats/inflate/inflate.h"
-
-static_assert(kInflateNoMemoryResult == kInflateNoMemory);
 
 namespace {
 
 class MemberIo {
  public:
-  MemberIo(ExtractionRun& owner, ZipReader& input, void (ExtractionRun::*flush)(const unsigned char*, unsigned),
+  MemberIo(ExtractionRun& owner, MemberStream& input, void (ExtractionRun::*flush)(const unsigned char*, unsigned),
            void (ExtractionRun::*progress)())
-      : run(owner), r(input), flushOutput(flush), showProgress(progress) {}
-  int NextByte() { return r.NextByte(); }
-  // The bytes NextByte would hand out before its next refill (already
-  // clamped to the member and decrypted), so the decoder can read words.
-  size_t InputSpan(const unsigned char** next) {
-    *next = r.readPointer;
-    return r.available > 0 ? static_cast<size_t>(r.available) : 0;
-  }
-  void SkipInput(size_t count) {
-    r.readPointer += count;
-    r.available -= static_cast<int64_t>(count);
-  }
+      : run(owner), in(input), flushOutput(flush), showProgress(progress) {}
+  int NextByte() { return in.NextByte(); }
+  // The bytes NextByte would hand out before its next refill, so the
+  // decoder can read words.
+  size_t InputSpan(const unsigned char** next) { return in.InputSpan(next); }
+  void SkipInput(size_t count) { in.SkipInput(count); }
   void FlushOutput(const unsigned char* bytes, unsigned count) { (run.*flushOutput)(bytes, count); }
   bool IsStopRequested() { return run.observer.StopRequested(); }
   void ShowProgress() { (run.*showProgress)(); }
 
  private:
   ExtractionRun& run;
-  ZipReader& r;
+  MemberStream& in;
   void (ExtractionRun::*flushOutput)(const unsigned char*, unsigned);
   void (ExtractionRun::*showProgress)();
 };
 
 }  // namespace
 
-int ExtractionRun::InflateMember(bool isDeflate64) {
-  MemberIo io(*this, reader, &ExtractionRun::FlushOutput, &ExtractionRun::ReportProgress);
+InflateResult ExtractionRun::InflateMember(bool isDeflate64) {
+  MemberIo io(*this, stream, &ExtractionRun::FlushOutput, &ExtractionRun::ReportProgress);
   return Inflate(*inflater, io, isDeflate64);
 }

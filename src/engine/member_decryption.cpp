@@ -1,11 +1,12 @@
 // The password step for an encrypted member of the archive being extracted:
 // its encryption header is read (12 bytes for the traditional cipher, the
-// salt and verifier for AES), a password is found (the one tried last, else
-// the one kept for the process, else one from the observer) and checked, and
-// from then on the member's bytes are decrypted in the input buffer as they
-// arrive. An AES member ends with its authentication code, which the input
-// never hands to the decoder: it is read and compared once the member has
-// been decoded, before anything is put in place.
+// salt and verifier for AES) through the reader as it lies in the archive, a
+// password is found (the one tried last, else the one kept for the process,
+// else one from the observer) and checked, and the member's stream is given
+// the cipher that decrypts the rest. An AES member ends with its
+// authentication code, the stream's trailer, which the decoder never sees:
+// it is checked once the member has been decoded, before anything is put in
+// place.
 //
 // The plain password exists in three places only for as long as it serves:
 // the wide copy taken out of the protected store (wiped before AskPassword
@@ -36,117 +37,47 @@ class WipeOnExit {
 
 }  // namespace
 
-bool ExtractionRun::IsAesMember() const {
-  return reader.currentEntry && (reader.currentEntry->bits & MEMBER_AES);
-}
-
-void ExtractionRun::DecryptBlock(unsigned char* bytes, int64_t count) {
-  if (count <= 0) return;
-  if (IsAesMember() && aesCipher)
-    aesCipher->Decrypt(bytes, static_cast<size_t>(count));
-  else
-    DecryptBytes(memberKeys, bytes, static_cast<size_t>(count));
-}
-
-// The refill decrypts only members marked encrypted, so the mark is lifted
-// while bytes that are not ciphertext are read.
-size_t ExtractionRun::ReadRawMemberBytes(unsigned char* bytes, size_t count) {
-  ZipReader& r = reader;
-  MemberEntry* entry = r.currentEntry;
-  const uint32_t bits = entry ? entry->bits : 0;
-  if (entry) entry->bits &= ~MEMBER_ENCRYPTED;
-  size_t got = 0;
-  for (; got < count; ++got) {
-    const int byte = r.NextByte();
-    if (byte < 0) break;
-    bytes[got] = static_cast<unsigned char>(byte);
-  }
-  if (entry) entry->bits = bits;
-  return got;
-}
-
-// Reads the 12 header bytes without decrypting them; a header cut short by
-// the member's end reads as 0xFF and will not pass the check.
-void ExtractionRun::ReadEncryptionHeader(unsigned char (&header)[kEncryptionHeaderSize]) {
-  ZipReader& r = reader;
-  std::memset(header, 0xFF, sizeof(header));
-  r.ClampToMember();
-  ReadRawMemberBytes(header, sizeof(header));
-  r.ReleaseMemberClamp();
-}
-
-// On success the authentication code is taken out of what the input hands
-// to the decoder, the ciphertext already in the buffer is decrypted and the
-// refill hook is set.
+// On success the stream decrypts the member's data with the keys, and holds
+// its authentication code back as the trailer.
 PasswordResult ExtractionRun::CheckAesPassword(const unsigned char* salt,
                                                const unsigned char (&verifier)[kAesVerifierSize]) {
-  ZipReader& r = reader;
   if (!aesCipher) aesCipher = std::make_unique<AesMemberCipher>();
   const AesKeyResult keys =
-      aesCipher->Start(r.aesStrength, reinterpret_cast<const unsigned char*>(passwordCopy),
+      aesCipher->Start(reader.AesStrength(), reinterpret_cast<const unsigned char*>(passwordCopy),
                        std::strlen(passwordCopy), salt, verifier);
   if (keys == AesKeyResult::WrongPassword) return PasswordResult::Wrong;
   if (keys != AesKeyResult::Ready) return PasswordResult::NoCipher;
-  r.memberRemaining -= static_cast<int64_t>(kAesAuthCodeSize);
-  const int64_t inBuffer = r.available < r.memberRemaining ? r.available : r.memberRemaining;
-  if (inBuffer > 0) aesCipher->Decrypt(r.readPointer, static_cast<size_t>(inBuffer));
-  r.decryptor = this;
+  stream.DecryptWith(*aesCipher);
   return PasswordResult::Ready;
 }
 
-bool ExtractionRun::AuthenticateAesMember() {
-  ZipReader& r = reader;
-  // The decoder may stop short of the last ciphertext bytes (anything after
-  // the final Deflate block), but the code covers every one: the rest is
-  // read through, and the refill authenticates it on the way.
-  for (;;) {
-    if (r.available > 0) {
-      r.readPointer += r.available;
-      r.available = 0;
-    }
-    if (r.NextByte() < 0) break;
-  }
-  // The code follows the ciphertext; it is read under a clamp of its own,
-  // which the member's end releases as it would the data's.
-  r.ReleaseMemberClamp();
-  r.memberRemaining = static_cast<int64_t>(kAesAuthCodeSize);
-  r.ClampToMember();
-  unsigned char code[kAesAuthCodeSize] = {};
-  const bool whole = ReadRawMemberBytes(code, sizeof(code)) == sizeof(code);
-  return aesCipher->Authenticate(code) && whole;
-}
-
 bool ExtractionRun::MemberCheckFailed(uint32_t crc) {
-  ZipReader& r = reader;
-  const bool crcFailed = crc != r.local.crc;
-  if (!IsAesMember() || !aesCipher) return crcFailed;
+  const bool crcFailed = crc != reader.Local().crc;
+  if (!stream.IsAes()) return crcFailed;
   // A stopped run throws the member away anyway; reading the rest of its
   // ciphertext would only delay the stop.
   if (observer.StopRequested()) {
     aesCipher->Clear();
     return true;
   }
-  const bool authentic = AuthenticateAesMember();
-  return !authentic || (r.aesVersion1 && crcFailed);
+  const bool authentic = stream.Authenticate();
+  return !authentic || (reader.AesVersion1() && crcFailed);
 }
 
-// Checks header with the password copy; on success the member's bytes that
-// are already in the buffer are decrypted and the refill hook is set.
-bool ExtractionRun::CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize]) {
-  ZipReader& r = reader;
-  bool dataDescriptor = (r.local.flags & 0x0008) != 0;
-  unsigned char check = HeaderCheckByte(dataDescriptor, r.local.dosTime, r.local.crc);
+// Checks header with the password copy; on success the stream decrypts the
+// member's data with the keys the check left.
+bool ExtractionRun::CheckWithPassword(const unsigned char (&header)[kEncryptionHeaderSize], uint32_t crc) {
+  const LocalHeader& local = reader.Local();
+  bool dataDescriptor = (local.flags & 0x0008) != 0;
+  unsigned char check = HeaderCheckByte(dataDescriptor, local.dosTime, local.crc);
   // Writers of streamed members differ on the check byte: the time's high
   // byte or the CRC's. Either is accepted; the CRC still catches a wrong
   // password that passes by chance.
-  const uint32_t crc = r.currentEntry ? r.currentEntry->crc : r.local.crc;
   if (!CheckEncryptionHeader(memberKeys, passwordCopy, header, check) &&
       !(dataDescriptor && CheckEncryptionHeader(memberKeys, passwordCopy, header,
-                                                HeaderCheckByte(false, r.local.dosTime, crc))))
+                                                HeaderCheckByte(false, local.dosTime, crc))))
     return false;
-  int64_t inBuffer = r.available < r.memberRemaining ? r.available : r.memberRemaining;
-  if (inBuffer > 0) DecryptBytes(memberKeys, r.readPointer, static_cast<size_t>(inBuffer));
-  r.decryptor = this;
+  stream.DecryptWith(memberKeys);
   return true;
 }
 
@@ -159,14 +90,14 @@ void ExtractionRun::FreePasswordBuffer() {
   if (aesCipher) aesCipher->Clear();
 }
 
-int ExtractionRun::AskPassword(char* buffer, size_t size) {
-  if (size == 0) return -2;
+bool ExtractionRun::AskPassword(char* buffer, size_t size) {
+  if (size == 0) return false;
   buffer[0] = 0;
   // The password kept for the process (given beforehand or typed at an
   // earlier prompt) answers without a question.
   if (!password.IsPresent()) {
     ProtectedText typed;
-    if (!observer.AskPassword(reader.memberName, typed) || !typed.IsPresent()) return -2;
+    if (!observer.AskPassword(memberName, typed) || !typed.IsPresent()) return false;
     password = typed;
   }
   wchar_t plain[ProtectedText::kChars];
@@ -176,26 +107,29 @@ int ExtractionRun::AskPassword(char* buffer, size_t size) {
   size_t narrowSize = size < ProtectedText::kChars ? size : ProtectedText::kChars;
   // A text that does not fit is cut; what fits is used.
   ToNarrow(plain, buffer, narrowSize);
-  return buffer[0] != 0 ? 0 : -2;
+  return buffer[0] != 0;
 }
 
-PasswordResult ExtractionRun::PreparePassword() {
-  ZipReader& r = reader;
-  const bool aes = IsAesMember();
-  unsigned char header[kEncryptionHeaderSize] = {};
-  // An AES member's salt, then its verifier.
+PasswordResult ExtractionRun::PreparePassword(const MemberEntry& entry) {
+  const bool aes = (entry.bits & MEMBER_AES) != 0;
+  // The traditional header, or an AES member's salt and then its verifier,
+  // as they lie in the archive. A header cut short by the member's end reads
+  // as 0xFF and will not pass the check.
+  unsigned char header[kEncryptionHeaderSize];
+  std::memset(header, 0xFF, sizeof(header));
   unsigned char salt[kAesMaxSaltSize] = {};
   unsigned char verifier[kAesVerifierSize] = {};
   if (aes) {
-    const size_t saltSize = AesSaltSize(r.aesStrength);
-    if (saltSize == 0 || r.memberRemaining < static_cast<int64_t>(AesOverhead(r.aesStrength)))
+    const int strength = reader.AesStrength();
+    const size_t saltSize = AesSaltSize(strength);
+    if (saltSize == 0 || reader.MemberBytesLeft() < static_cast<int64_t>(AesOverhead(strength)))
       return PasswordResult::Damaged;
-    r.ClampToMember();
-    ReadRawMemberBytes(salt, saltSize);
-    ReadRawMemberBytes(verifier, sizeof(verifier));
-    r.ReleaseMemberClamp();
+    unsigned char head[kAesMaxSaltSize + kAesVerifierSize] = {};
+    reader.ReadMemberHead(head, saltSize + kAesVerifierSize);
+    std::memcpy(salt, head, saltSize);
+    std::memcpy(verifier, head + saltSize, kAesVerifierSize);
   } else {
-    ReadEncryptionHeader(header);
+    reader.ReadMemberHead(header, sizeof(header));
   }
   if (firstEncrypted) {
     firstEncrypted = false;
@@ -206,7 +140,7 @@ PasswordResult ExtractionRun::PreparePassword() {
     if (aes)
       outcome = CheckAesPassword(salt, verifier);
     else
-      outcome = CheckWithPassword(header) ? PasswordResult::Ready : PasswordResult::Wrong;
+      outcome = CheckWithPassword(header, entry.crc) ? PasswordResult::Ready : PasswordResult::Wrong;
     return outcome != PasswordResult::Wrong;
   };
   if (passwordCopyHeld) {
@@ -215,7 +149,7 @@ PasswordResult ExtractionRun::PreparePassword() {
     std::memset(passwordCopy, 0, sizeof(passwordCopy));
     passwordCopyHeld = true;
   }
-  if (AskPassword(passwordCopy, sizeof(passwordCopy)) == -2) return PasswordResult::NotGiven;
+  if (!AskPassword(passwordCopy, sizeof(passwordCopy))) return PasswordResult::NotGiven;
   tryPassword();
   return outcome;
 }

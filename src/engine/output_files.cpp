@@ -62,38 +62,24 @@ bool ExtractionRun::ChooseTemporaryPath() {
 
 // The stored copy: bytes go through the window in pieces of kStoredPiece.
 void ExtractionRun::CopyStored() {
-  ZipReader& r = reader;
   unsigned char* window = storedWindow.get();
-  uint32_t windowCount = 0;
   for (;;) {
-    if (r.available > 0) {
-      // The inline path of NextByte, a run at a time: same bytes, same counts.
-      int64_t step = kStoredPiece - windowCount;
-      if (step > r.available) step = r.available;
-      std::memcpy(window + windowCount, r.readPointer, static_cast<size_t>(step));
-      r.readPointer += step;
-      r.available -= step;
-      windowCount += static_cast<uint32_t>(step);
-    } else {
-      int byte = r.NextByte();
-      if (byte < 0) break;
-      window[windowCount++] = static_cast<unsigned char>(byte);
+    const size_t count = stream.Read(window, kStoredPiece);
+    if (count < kStoredPiece) {
+      if (count != 0) FlushOutput(window, static_cast<unsigned>(count));
+      return;
     }
-    if (windowCount == kStoredPiece) {
-      ReportProgress();
-      FlushOutput(window, kStoredPiece);
-      windowCount = 0;
-      if (observer.StopRequested()) break;
-    }
+    ReportProgress();
+    FlushOutput(window, kStoredPiece);
+    if (observer.StopRequested()) return;
   }
-  if (windowCount != 0) FlushOutput(window, windowCount);
 }
 
 void ExtractionRun::ReportProgress() {
   uint64_t done = progressFinished;
   if (progressMember > 0) {
     // memberRemaining counts the member's bytes not yet taken from the file.
-    const int64_t left = reader.memberRemaining;
+    const int64_t left = reader.MemberBytesLeft();
     const uint64_t remaining = left <= 0 ? 0 : static_cast<uint64_t>(left);
     if (remaining < progressMember) done += progressMember - remaining;
   }
@@ -138,17 +124,17 @@ void ExtractionRun::CheckFreeSpace(uint64_t needed) {
 
 bool ExtractionRun::ReportShortVolumes(int firstVolume) {
   ZipReader& r = reader;
-  if (!r.multiVolume || firstVolume < 0 || firstVolume >= r.currentVolume) return false;
+  if (!r.IsMultiVolume() || firstVolume < 0 || firstVolume >= r.CurrentVolume()) return false;
   // The member ran over volumes it read to their end; one shorter than the
   // first volume was most likely cut short (writers fill every volume but
   // the last, give or take a record that would not fit).
   const int64_t nominal = r.VolumeSize(0);
   bool found = false;
-  for (int n = firstVolume; n < r.currentVolume; ++n) {
+  for (int n = firstVolume; n < r.CurrentVolume(); ++n) {
     const int64_t size = r.VolumeSize(n);
     if (nominal > 0 && size >= 0 && size < nominal - 1024) {
       wchar_t name[kPathBufferChars];
-      CopyBounded(name, r.lastVolumePath, kPathBufferChars);
+      CopyBounded(name, r.LastVolumePath(), kPathBufferChars);
       MakeVolumeName(name, kPathBufferChars, n);
       ReportVolume(n, name);
       found = true;
@@ -232,7 +218,6 @@ void ExtractionRun::DiscardOutputFile() {
 }
 
 bool ExtractionRun::CloseOutputFile(bool keep) {
-  ZipReader& r = reader;
   if (outputFile) {
     outputFile->SetTimes(modified, created, accessed);
     const bool closed = outputFile->Close();
@@ -247,7 +232,7 @@ bool ExtractionRun::CloseOutputFile(bool keep) {
     files.RemoveFile(temporaryPath);
     return false;
   }
-  const uint32_t attributes = r.currentEntry ? r.currentEntry->attributes & 0x7F : 0;
+  const uint32_t attributes = memberAttributes & 0x7F;
   if (writtenInPlace) {
     // A new file has no attribute but "archive"; only others need a call.
     if ((attributes & ~kAttributeArchive) != 0) files.SetAttributes(outputPath, attributes);
@@ -266,27 +251,27 @@ bool ExtractionRun::CloseOutputFile(bool keep) {
 }
 
 ZipStatus ExtractionRun::ExtractMember() {
-  ZipReader& r = reader;
-  const wchar_t* archive = r.archivePath;
+  const ZipReader& r = reader;
+  const wchar_t* archive = r.ArchivePath();
   runningCrc = 0xFFFFFFFFu;
   if (!CreateOutputFile()) {
     MakeFolders(outputPath, true);
     if (!CreateOutputFile()) {
-      status.CreateError(archive, r.memberName);
+      status.CreateError(archive, memberName);
       return ZR_CREATE;
     }
   }
 
   // The declared size (the central one, which the local header matched) is
   // all a member may write.
-  outputLimit = r.memberSize;
+  outputLimit = memberSize;
   outputWritten = 0;
-  int64_t size = r.memberSize <= kLargestZip64Value ? static_cast<int64_t>(r.memberSize) : -1;
-  const int64_t left = r.memberRemaining;
+  int64_t size = memberSize <= kLargestZip64Value ? static_cast<int64_t>(memberSize) : -1;
+  const int64_t left = r.MemberBytesLeft();
   // A stored member writes its packed bytes, whatever size its header claims.
-  if (r.local.method == 0 && size > left) size = left;
+  if (r.Local().method == 0 && size > left) size = left;
   bool reserved = size >= kReserveFrom && size / kMaxRatio < left &&
-                  (size <= kReserveLimit || r.archiveLength > left);
+                  (size <= kReserveLimit || r.ArchiveLength() > left);
   // A reservation only helps the file system lay the file out; where it
   // cannot be made the member is written without one.
   if (reserved && !(outputFile->Seek(size) && outputFile->SetEndHere() && outputFile->Seek(0))) {
@@ -296,26 +281,28 @@ ZipStatus ExtractionRun::ExtractMember() {
       status.SeekErrorAbort(temporaryPath);
     }
   }
-  r.ClampToMember();
-  const int firstVolume = r.currentVolume;
+  stream.Open();
+  const int firstVolume = r.CurrentVolume();
 
   ZipStatus result;
   bool overflowed = false;
   try {
-    switch (r.local.method) {
+    switch (r.Local().method) {
       case 0:
         CopyStored();
         result = ZR_OK;
         break;
       case 8:
       case 9: {
-        int inflated = InflateMember(r.local.method == 9);
-        result = inflated == 0 ? ZR_OK : inflated == kInflateNoMemoryResult ? ZR_MEM_INFLATE : ZR_ERR;
+        const InflateResult inflated = InflateMember(r.Local().method == 9);
+        result = inflated == InflateResult::Ok         ? ZR_OK
+                 : inflated == InflateResult::NoMemory ? ZR_MEM_INFLATE
+                                                       : ZR_ERR;
         break;
       }
       default:
-        status.UnknownMethod(archive, r.memberName);
-        r.ReleaseMemberClamp();
+        status.UnknownMethod(archive, memberName);
+        stream.Close();
         CloseOutputFile(false);
         return ZR_WARN;
     }
@@ -327,9 +314,9 @@ ZipStatus ExtractionRun::ExtractMember() {
   bool deleteAfter = observer.StopRequested();
   if (result == ZR_MEM_INFLATE) status.MemoryError();
   if (overflowed) {
-    status.Report(MessageKind::MoreThanDeclared, archive, r.memberName);
+    status.Report(MessageKind::MoreThanDeclared, archive, memberName);
     deleteAfter = true;
-  } else if (r.volumeFailed) {
+  } else if (r.VolumeFailed()) {
     // Cut short by a missing volume, which was reported by name.
     deleteAfter = true;
     result = ZR_ERR;
@@ -340,14 +327,13 @@ ZipStatus ExtractionRun::ExtractMember() {
   } else if (checkFailed) {
     // The CRC is always checked: nothing unverified is ever put in place.
     if (result <= ZR_ERR) {
-      bool encrypted = r.currentEntry && (r.currentEntry->bits & MEMBER_ENCRYPTED);
-      status.Report(encrypted ? MessageKind::CrcEncrypted : MessageKind::Crc, archive, r.memberName);
+      status.Report(stream.IsEncrypted() ? MessageKind::CrcEncrypted : MessageKind::Crc, archive, memberName);
     }
     deleteAfter = true;
     result = ZR_ERR;
   } else if (result == ZR_OK && !deleteAfter && !OutputComplete(outputLimit, outputWritten)) {
     // Less than declared, with the right CRC: the header's size is wrong.
-    status.Report(MessageKind::FileHeaderBroken, archive, r.memberName);
+    status.Report(MessageKind::FileHeaderBroken, archive, memberName);
     deleteAfter = true;
     result = ZR_ERR;
   }
@@ -356,9 +342,9 @@ ZipStatus ExtractionRun::ExtractMember() {
   if (result != ZR_OK || reserved) outputFile->SetEndHere();
   bool keep = !deleteAfter && result == ZR_OK;
   bool placed = CloseOutputFile(keep);
-  r.ReleaseMemberClamp();
+  stream.Close();
   if (keep && !placed) {
-    status.CreateError(archive, r.memberName);
+    status.CreateError(archive, memberName);
     return ZR_CREATE;
   }
   return result;

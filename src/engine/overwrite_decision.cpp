@@ -22,13 +22,13 @@ Action ExtractionRun::DecideAction(int comparison, int overwriteMode, bool updat
   return overwriteMode == 1 ? Action::Extract : Action::Ask;
 }
 
-int ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time) {
+Action ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time) {
   // A rename to a name that exists asks again; the loop stands for that.
   for (;;) {
-    if (options.overwriteMode == 2) return 1;
+    if (options.overwriteMode == 2) return Action::Skip;
     // The existing file keeps its attributes until the member replaces it:
     // a member that then fails must leave it as it was.
-    if (options.overwriteMode == 1) return 0;
+    if (options.overwriteMode == 1) return Action::Extract;
     wchar_t typed[kPathBufferChars];
     CopyBounded(typed, name, kPathBufferChars);
     switch (observer.AskOverwrite(typed, kPathBufferChars, size, time)) {
@@ -36,12 +36,12 @@ int ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t siz
         options.overwriteMode = 1;
         [[fallthrough]];
       case OverwriteAnswer::Yes:
-        return 0;
+        return Action::Extract;
       case OverwriteAnswer::NoToAll:
         options.overwriteMode = 2;
-        return 1;
+        return Action::Skip;
       case OverwriteAnswer::No:
-        return 1;
+        return Action::Skip;
       case OverwriteAnswer::Rename: {
         // A bare name stays in the same folder; anything with a separator
         // or a drive is taken as the whole new path.
@@ -52,30 +52,27 @@ int ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t siz
         FileFacts existing;
         // A new name behind a link is not looked up there; its creation
         // is refused.
-        if (!FoldersAreReal(name) || !files.Lookup(name, existing)) return 0;
+        if (!FoldersAreReal(name) || !files.Lookup(name, existing)) return Action::Extract;
         continue;
       }
       case OverwriteAnswer::Cancel:
       default:
-        return 6;
+        return Action::Cancel;
     }
   }
 }
 
 Action ExtractionRun::ChooseAction() {
-  ZipReader& r = reader;
   const int comparison = CompareWithExisting(outputPath, modified);
   outputAbsent = comparison < 0;
   Action action = DecideAction(comparison, options.overwriteMode, options.updateMode, options.freshenMode);
   if (action != Action::Ask) return action;
   // The prompt shows the local header's DOS time, not a finer NTFS time.
-  uint64_t shown = DosTimeToFileTime(static_cast<uint32_t>(r.local.dosDate) << 16 | r.local.dosTime);
-  int answer = ConfirmOverwrite(r.memberName, kNameChars, r.memberSize, shown);
-  if (answer == 6) return Action::Cancel;
-  if (answer == 1) return Action::Skip;
-  // A new name: the output goes there.
-  CopyBounded(outputPath, r.memberName, kNameChars);
-  return Action::Extract;
+  uint64_t shown = DosTimeToFileTime(memberDosTime);
+  const Action answer = ConfirmOverwrite(memberName, kNameChars, memberSize, shown);
+  // Written: under the name the answer may have changed.
+  if (answer == Action::Extract) CopyBounded(outputPath, memberName, kNameChars);
+  return answer;
 }
 
 void ExtractionRun::CountSpace(SpaceNeeded& space, const wchar_t* storedName, int host, uint32_t attributes,

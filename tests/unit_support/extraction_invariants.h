@@ -510,7 +510,6 @@ inline bool IsDocumentedExitCode(ExitCode code) {
     case EXIT_DAMAGED:
     case EXIT_WRITE:
     case EXIT_OPEN:
-    case EXIT_DRIVER10:
     case EXIT_MEMORY:
     case EXIT_CREATE:
     case EXIT_USER_BREAK: return true;

@@ -200,7 +200,7 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   auto loaded = std::make_unique<LoadedArchive>(path);
   ListEvents events;
   auto reader = std::make_unique<ZipReader>(loaded->files, events);
-  CopyBounded(reader->archivePath, kArchiveName, kPathBufferChars);
+  reader->SetArchivePath(kArchiveName);
   ZipReader& r = *reader;
   if (r.LocateArchive() != ZR_OK) {
     err << "mksfx: " << path << ": no archive the stub can read\n";
@@ -241,19 +241,9 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   uint64_t count = 0;
   MemberEntry entry{};
   for (;;) {
-    r.currentEntry = &entry;
-    unsigned char signature[4];
-    if (r.ReadBytes(signature, 4) < 4 || GetU32(signature) != 0x02014B50) break;
-    if (r.ReadCentralHeader() != ZR_OK) break;
-    ::CentralHeader& c = r.central;
-    r.memberName[0] = 0;
-    if (r.ReadHeaderField(c.nameLength, FIELD_NAME, &c.flags, c.madeByHost) > ZR_WARN ||
-        r.ReadHeaderField(c.extraLength, FIELD_EXTRA, nullptr, 0) > ZR_WARN)
-      break;
-    const ExtraView extra = r.CurrentExtra(c.extraLength);
-    r.ApplyCentralZip64(extra);
-    r.ApplyAesToMethod(extra, c.method);
-    if (r.ReadHeaderField(c.commentLength, FIELD_SKIP, nullptr, 0) > ZR_WARN) break;
+    // The stub's own walk: the names listed are the ones it extracts.
+    if (r.ReadCentralEntry(entry, count).step != CentralStep::Entry) break;
+    const ::CentralHeader& c = r.Central();
     std::string attributes;
     attributes += (c.externalAttributes & 0x10) != 0 ? 'D' : '-';
     attributes += (c.externalAttributes & 0x01) != 0 ? 'R' : '-';
@@ -262,13 +252,14 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
     std::snprintf(line, sizeof line, "%10llu %9llu %-7s %s %s ", static_cast<unsigned long long>(c.uncompressedSize),
                   static_cast<unsigned long long>(c.compressedSize), MethodName(c.method).c_str(),
                   DosText(c.dosDate, c.dosTime).c_str(), attributes.c_str());
-    out << line << ShownName(r.memberName) << "\n";
+    out << line << ShownName(r.MemberName()) << "\n";
     ++count;
   }
   r.CloseArchive();
   out << count << (count == 1 ? " member\n" : " members\n");
-  if (count != r.end.totalEntries && r.end.totalEntries != 0xFFFF) {
-    err << "mksfx: " << path << ": the end record declares " << r.end.totalEntries << " members, " << count
+  const uint64_t declared = r.End().totalEntries;
+  if (count != declared && declared != 0xFFFF) {
+    err << "mksfx: " << path << ": the end record declares " << declared << " members, " << count
         << " were read\n";
     return 1;
   }

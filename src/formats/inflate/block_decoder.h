@@ -123,23 +123,23 @@ class BlockDecoder {
       const bool last = (bitBuffer_ & 1u) != 0;
       const unsigned type = static_cast<unsigned>(bitBuffer_ >> 1) & 3u;
       Drop(3);
-      if (bitCount_ < 0) return kInflateBadHeader;
+      if (bitCount_ < 0) return kResultBadHeader;
       int result;
       switch (type) {
         case 0: result = StoredBlock(); break;
         case 1: result = FixedBlock(); break;
         case 2: result = DynamicBlock(); break;
-        default: return kInflateBadHeader;
+        default: return kResultBadHeader;
       }
-      if (result != kInflateOk) return result;
+      if (result != kResultOk) return result;
       ReturnSpan();
-      if (io_.IsStopRequested()) return kInflateBadData;
+      if (io_.IsStopRequested()) return kResultBadData;
       io_.ShowProgress();
       TakeSpan();
       if (last) break;
     }
     io_.FlushOutput(state_.window, windowPos_);
-    return kInflateOk;
+    return kResultOk;
   }
 
   // The lent span: taken from the Io, used up to in_, handed back.
@@ -251,7 +251,7 @@ class BlockDecoder {
     Drop(bitCount_ & 7);  // to a byte boundary; bitCount_ >= 0 after the header check
     const unsigned length = Take(16);
     const unsigned check = Take(16);
-    if (length != (~check & 0xFFFFu)) return kInflateBadData;
+    if (length != (~check & 0xFFFFu)) return kResultBadData;
 
     unsigned char* const window = state_.window;
     unsigned pos = windowPos_;
@@ -311,7 +311,7 @@ class BlockDecoder {
       --left;
     }
     windowPos_ = pos;
-    return kInflateOk;
+    return kResultOk;
   }
 
   int FixedBlock() {
@@ -350,7 +350,7 @@ class BlockDecoder {
     unsigned lengthBits = 7;
     int built = BuildCodeTable(lengths, 19, 19, nullptr, nullptr, &lengthTree.tree, &lengthBits);
     if (built == kCodeIncomplete || (built == kCodeComplete && lengthBits == 0)) {
-      return kInflateBadData;
+      return kResultBadData;
     }
     if (built != kCodeComplete) return built;
 
@@ -364,7 +364,7 @@ class BlockDecoder {
       if (entry->op != kOpLiteral) {
         // Only the unused half of a single length-1 code gets here. Its
         // entry carries no symbol, so there is nothing to repeat or store.
-        return kInflateBadData;
+        return kResultBadData;
       }
       const unsigned symbol = entry->value;
       if (symbol < 16) {
@@ -385,7 +385,7 @@ class BlockDecoder {
         previous = 0;
       }
       if (repeat > total - i) {
-        return kInflateBadData;
+        return kResultBadData;
       }
       while (repeat-- != 0) lengths[i++] = static_cast<uint8_t>(value);
     }
@@ -396,7 +396,7 @@ class BlockDecoder {
     built = BuildCodeTable(lengths, literalCount, 257, LengthBase[method_],
                            LengthExtra[method_], &literalTree.tree, &literalBits);
     if (built == kCodeIncomplete || (built == kCodeComplete && literalBits == 0)) {
-      return kInflateBadData;
+      return kResultBadData;
     }
     if (built != kCodeComplete) return built;
 
@@ -408,7 +408,7 @@ class BlockDecoder {
       return built;
     }
     if (distanceTree.tree == nullptr && literalCount > 257) {
-      return kInflateBadData;
+      return kResultBadData;
     }
     PackedTable packedLiterals{}, packedDistances{};
     if constexpr (kFast) {
@@ -712,7 +712,7 @@ class BlockDecoder {
           farEntry = distances[(farEntry >> 16) + LowBits(buffer, (farEntry >> 8) & 31u)];
         }
         if (farEntry & kPackedExceptional) {  // no such distance code, or not in this method
-          result = kInflateBadData;
+          result = kResultBadData;
           break;
         }
         before = buffer;
@@ -730,16 +730,16 @@ class BlockDecoder {
         }
       } else if ((entry >> 16) != 0) {  // end of block
         drop(entry);
-        result = kInflateOk;
+        result = kResultOk;
         break;
       } else {
-        result = kInflateBadData;
+        result = kResultBadData;
         break;
       }
       // Through a span every bit is input; through NextByte a refill may
       // have met the end, and a symbol that used missing bits ends the block.
       if (!kSpan && count < 0) {
-        result = kInflateOk;
+        result = kResultOk;
         break;
       }
     nextTurn:
@@ -815,13 +815,13 @@ class BlockDecoder {
         const unsigned length = entry->value + static_cast<unsigned>(LowBits(buffer, op));
         drop(op);
         if (distanceTree == nullptr) {  // defensive: no length code without distances
-          result = kInflateBadData;
+          result = kResultBadData;
         } else {
           need(distanceBits);
           const CodeTableEntry* farEntry = follow(distanceTree + LowBits(buffer, distanceBits));
           const unsigned extra = farEntry->op;
           if (extra > 16) {  // op 99: no such distance code, or not in this method
-            result = kInflateBadData;
+            result = kResultBadData;
           } else {
             need(extra);
             const unsigned distance = farEntry->value + static_cast<unsigned>(LowBits(buffer, extra));
@@ -830,11 +830,11 @@ class BlockDecoder {
           }
         }
       } else if (op == kOpEndOfBlock) {
-        result = kInflateOk;
+        result = kResultOk;
       } else {
-        result = kInflateBadData;
+        result = kResultBadData;
       }
-      if (result == kLeftFastLoop && count < 0) result = kInflateOk;  // that symbol used bits beyond the input
+      if (result == kLeftFastLoop && count < 0) result = kResultOk;  // that symbol used bits beyond the input
       bitBuffer_ = buffer;
       bitCount_ = count;
       windowPos_ = pos;

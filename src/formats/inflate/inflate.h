@@ -6,7 +6,7 @@
 //
 // Contract with the caller (the member extraction):
 //
-//   int Inflate(Io& io, bool isDeflate64);
+//   InflateResult Inflate(Io& io, bool isDeflate64);
 //
 //   io.NextByte()                     -> int
 //       The next byte of the member's compressed data (0..255), or -1 once
@@ -22,13 +22,13 @@
 //       are valid only during the call.
 //   io.IsStopRequested()              -> bool
 //       Asked after every block that ended without error; true makes the
-//       decoder return kInflateBadData at once, without the final flush.
+//       decoder return InflateResult::BadData at once, without the final flush.
 //   io.ShowProgress()                 -> void
 //       Called after every block that ended without error and was not
 //       stopped; the caller reports its archive position and may let one
 //       window message run there.
 //
-//   Result: one of the kInflate... codes below.
+//   Result: an InflateResult below.
 //
 // Optional, detected at compile time (InflateSpanIo): an object that holds
 // the compressed bytes in memory can also lend them as a span, which lets
@@ -56,8 +56,8 @@
 //
 // End of input: a block is left as soon as a symbol (or a stored byte) used
 // bits beyond the end of the data; the symbol is completed with zero bits
-// first. The next block header then gives kInflateBadHeader, unless the block
-// was the last one, in which case the member ends with kInflateOk and short
+// first. The next block header then gives BadHeader, unless the block
+// was the last one, in which case the member ends with Ok and short
 // output (the caller's CRC and size check reject it). A look-ahead beyond
 // the end that is not used ends nothing, so a valid stream is always decoded
 // to its end.
@@ -70,12 +70,28 @@
 #include "formats/inflate/packed_tables.h"
 
 // Results of Inflate.
-constexpr int kInflateOk = 0;         // every block up to the last one decoded and flushed
-constexpr int kInflateBadData = 1;    // invalid code, bad stored length, bad code
-                                      // lengths, incomplete code, or a stop request
-constexpr int kInflateBadHeader = 2;  // block type 3, data ended in a block header,
-                                      // or an over-subscribed code
-constexpr int kInflateNoMemory = 3;   // a code table could not be allocated
+enum class InflateResult : int {
+  Ok = 0,         // every block up to the last one decoded and flushed
+  BadData = 1,    // invalid code, bad stored length, bad code lengths,
+                  // incomplete code, or a stop request
+  BadHeader = 2,  // block type 3, data ended in a block header, or an
+                  // over-subscribed code
+  NoMemory = 3,   // a code table could not be allocated
+};
+inline constexpr InflateResult kInflateOk = InflateResult::Ok;
+inline constexpr InflateResult kInflateBadData = InflateResult::BadData;
+inline constexpr InflateResult kInflateBadHeader = InflateResult::BadHeader;
+inline constexpr InflateResult kInflateNoMemory = InflateResult::NoMemory;
+
+namespace inflate_internal {
+// The same results as the block decoder passes them on, with the code
+// tables' own (code_tables.h) among them.
+constexpr int kResultOk = 0;
+constexpr int kResultBadData = 1;
+constexpr int kResultBadHeader = 2;
+constexpr int kResultNoMemory = 3;
+static_assert(kResultNoMemory == kCodeNoMemory, "a table's allocation failure is the decoder's");
+}  // namespace inflate_internal
 
 constexpr unsigned kWindowSize = 65536;
 
@@ -124,8 +140,8 @@ void ReleaseFixedTables(Inflater& state);
 
 // Decodes one member into `state`'s window (see the contract above).
 template <InflateIo Io>
-int Inflate(Inflater& state, Io& io, bool isDeflate64) {
-  return inflate_internal::BlockDecoder<true, Io>(state, io, isDeflate64).Run();
+InflateResult Inflate(Inflater& state, Io& io, bool isDeflate64) {
+  return static_cast<InflateResult>(inflate_internal::BlockDecoder<true, Io>(state, io, isDeflate64).Run());
 }
 
 
@@ -134,6 +150,6 @@ int Inflate(Inflater& state, Io& io, bool isDeflate64) {
 // matches in window-sized pieces. Same results, output and calls as Inflate
 // apart from the timing of NextByte; kept to check the fast one.
 template <InflateIo Io>
-int InflatePlain(Inflater& state, Io& io, bool isDeflate64) {
-  return inflate_internal::BlockDecoder<false, Io>(state, io, isDeflate64).Run();
+InflateResult InflatePlain(Inflater& state, Io& io, bool isDeflate64) {
+  return static_cast<InflateResult>(inflate_internal::BlockDecoder<false, Io>(state, io, isDeflate64).Run());
 }

@@ -1,8 +1,8 @@
 #include "formats/zip/end_record_search.h"
 
-namespace {
+#include "formats/zip/zip_fields.h"
 
-bool IsEndSignature(const uint8_t* p) { return p[0] == 0x50 && p[1] == 0x4B && p[2] == 0x05 && p[3] == 0x06; }
+namespace {
 
 // Whether the comment of the record at p ends at n or in the alignment
 // padding just before it.
@@ -19,11 +19,10 @@ bool ReachesEnd(const uint8_t* tail, size_t n, size_t p) {
 int64_t ChooseEndRecord(const uint8_t* tail, size_t n) {
   int64_t nearest = -1;
   int64_t fitting = -1;
-  if (tail == nullptr || n < kEndRecordBytes) return -1;
-  for (size_t p = n - kEndRecordBytes + 1; p-- > 0;) {
-    if (!IsEndSignature(tail + p)) continue;
+  ScanBackward(tail, n, kEndRecordBytes, kEndSignature, [&](size_t p) {
     if (nearest < 0) nearest = static_cast<int64_t>(p);
     if (ReachesEnd(tail, n, p)) fitting = static_cast<int64_t>(p);
-  }
+    return false;  // every record is looked at: the one furthest back that fits wins
+  });
   return fitting >= 0 ? fitting : nearest;
 }

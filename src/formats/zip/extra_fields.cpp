@@ -6,14 +6,9 @@
 
 #include <cstring>
 
-namespace {
+#include "formats/zip/zip_fields.h"
 
-uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+namespace {
 
 // Calls visit(tag, data, size) for each whole block; stops when visit returns true.
 template <class Visit>

@@ -4,16 +4,11 @@
 #include <cstdint>
 
 #include "formats/zip/extra_fields.h"
+#include "formats/zip/zip_fields.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
 
 namespace {
-
-uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The member bytes left to read for a compressed size. A ZIP64 size may be
 // anything; one beyond the largest file position runs to the archive's end,
@@ -26,10 +21,9 @@ int64_t RemainingFor(uint64_t compressedSize) {
 }  // namespace
 
 ZipStatus ZipReader::ReadCentralHeader() {
-  ZipReader& r = *this;
   unsigned char b[42];
   if (ReadBytes(b, 42) < 42) return ZR_EOF;
-  CentralHeader& c = r.central;
+  CentralHeader& c = central;
   c.madeByVersion = b[0];
   c.madeByHost = b[1];
   c.neededVersion = b[2];
@@ -48,19 +42,18 @@ ZipStatus ZipReader::ReadCentralHeader() {
   c.internalAttributes = Get16(b + 32);
   c.externalAttributes = Get32(b + 34);
   c.localHeaderOffset = Get32(b + 38);
-  if (c.compressedSize == 0xFFFFFFFFu || c.uncompressedSize == 0xFFFFFFFFu) r.zip64Seen = true;
-  if (r.currentEntry) {
-    r.currentEntry->host = c.madeByHost < 18 ? c.madeByHost : 18;
-    r.currentEntry->diskStart = c.diskStart;
+  if (c.compressedSize == 0xFFFFFFFFu || c.uncompressedSize == 0xFFFFFFFFu) zip64Seen = true;
+  if (currentEntry) {
+    currentEntry->host = c.madeByHost < 18 ? c.madeByHost : 18;
+    currentEntry->diskStart = c.diskStart;
   }
   return ZR_OK;
 }
 
 ZipStatus ZipReader::ReadLocalHeader() {
-  ZipReader& r = *this;
   unsigned char b[26];
   if (ReadBytes(b, 26) < 26) return ZR_EOF;
-  LocalHeader& l = r.local;
+  LocalHeader& l = local;
   l.flags = Get16(b + 2);
   l.method = Get16(b + 4);
   l.dosTime = Get16(b + 6);
@@ -70,58 +63,56 @@ ZipStatus ZipReader::ReadLocalHeader() {
   l.uncompressedSize = Get32(b + 18);
   l.nameLength = Get16(b + 22);
   l.extraLength = Get16(b + 24);
-  if ((l.flags & 0x0008) && r.currentEntry) {
-    l.crc = r.currentEntry->crc;
-    l.compressedSize = static_cast<uint64_t>(r.currentEntry->compressedSize);
-    l.uncompressedSize = static_cast<uint64_t>(r.currentEntry->uncompressedSize);
+  if ((l.flags & 0x0008) && currentEntry) {
+    l.crc = currentEntry->crc;
+    l.compressedSize = static_cast<uint64_t>(currentEntry->compressedSize);
+    l.uncompressedSize = static_cast<uint64_t>(currentEntry->uncompressedSize);
   }
-  r.memberRemaining = RemainingFor(l.compressedSize);
-  r.memberSize = l.uncompressedSize;
+  memberRemaining = RemainingFor(l.compressedSize);
+  memberSize = l.uncompressedSize;
   return ZR_OK;
 }
 
 ExtraView ZipReader::CurrentExtra(unsigned headerExtraLength) const {
-  const ZipReader& r = *this;
-  if (headerExtraLength == 0 || r.extraLength == 0) return {nullptr, 0};
-  return {r.extraBuffer, r.extraLength};
+  if (headerExtraLength == 0 || extraLength == 0) return {nullptr, 0};
+  return {extraBuffer, extraLength};
 }
 
 void ZipReader::ApplyCentralZip64(ExtraView extra) {
-  ZipReader& r = *this;
-  CentralHeader& c = r.central;
+  CentralHeader& c = central;
   Zip64Values v = {c.uncompressedSize, c.compressedSize, c.localHeaderOffset, c.diskStart};
   if (!ApplyZip64Extra(extra.bytes, extra.length, false, v)) return;
-  r.zip64Seen = true;
+  zip64Seen = true;
   c.uncompressedSize = v.uncompressedSize;
   c.compressedSize = v.compressedSize;
   c.localHeaderOffset = v.localHeaderOffset;
   c.diskStart = static_cast<uint16_t>(v.diskStart);
-  if (r.currentEntry) r.currentEntry->diskStart = c.diskStart;
+  if (currentEntry) currentEntry->diskStart = c.diskStart;
 }
 
 void ZipReader::ApplyLocalZip64(ExtraView extra) {
-  ZipReader& r = *this;
-  LocalHeader& l = r.local;
+  LocalHeader& l = local;
   Zip64Values v = {l.uncompressedSize, l.compressedSize, 0, 0};
   if (!ApplyZip64Extra(extra.bytes, extra.length, true, v)) return;
-  r.zip64Seen = true;
+  zip64Seen = true;
   if (v.uncompressedSize != l.uncompressedSize) {
     l.uncompressedSize = v.uncompressedSize;
-    r.memberSize = v.uncompressedSize;
+    memberSize = v.uncompressedSize;
   }
   if (v.compressedSize != l.compressedSize) {
     l.compressedSize = v.compressedSize;
-    r.memberRemaining = RemainingFor(v.compressedSize);
+    memberRemaining = RemainingFor(v.compressedSize);
   }
 }
 
 void ZipReader::ApplyAesToMethod(ExtraView extra, unsigned short& method) {
-  ZipReader& r = *this;
-  AesInfo info = {false, r.aesVersion1, 0};
+  AesInfo info = {false, aesVersion1, 0};
   uint16_t m = method;
   ApplyAesExtra(extra.bytes, extra.length, m, info);
   method = m;
-  r.aesMember = info.aesMember;
-  r.aesVersion1 = info.aesVersion1;
-  r.aesStrength = info.strength;
+  aesMember = info.aesMember;
+  aesVersion1 = info.aesVersion1;
+  aesStrength = info.strength;
 }
+
+void ZipReader::ApplyLocalAes(ExtraView extra) { ApplyAesToMethod(extra, local.method); }

@@ -14,18 +14,17 @@ bool LooksLikeUtf8(const char* raw, int host) {
 void PrecomposeName(wchar_t* name, size_t capacity) { PrecomposeText(name, capacity); }
 
 void ZipReader::DecodeMemberName(char* raw, uint16_t* flags, int host) {
-  ZipReader& r = *this;
   bool utf8 = flags && (*flags & 0x800);
   if (!utf8 && host != 0 && LooksLikeUtf8(raw, host)) {
     if (flags) *flags |= 0x800;
     utf8 = true;
   }
   if (utf8) {
-    DecodeUtf8(raw, r.memberName, kNameChars);
-    PrecomposeName(r.memberName, kNameChars);
+    DecodeUtf8(raw, memberName, kNameChars);
+    PrecomposeName(memberName, kNameChars);
     return;
   }
-  int entryHost = r.currentEntry ? r.currentEntry->host : 0;
-  NarrowNameToWide(raw, NeedsOemConversion(entryHost, r.central.madeByVersion), r.memberName,
+  int entryHost = currentEntry ? currentEntry->host : 0;
+  NarrowNameToWide(raw, NeedsOemConversion(entryHost, central.madeByVersion), memberName,
                    kNameChars);
 }

@@ -23,40 +23,38 @@ void MakeVolumeName(wchar_t* path, size_t capacity, int n) {
 }
 
 bool ZipReader::OpenVolume(int n, bool announce) {
-  ZipReader& r = *this;
   wchar_t* name = archivePath;
   CopyBounded(name, lastVolumePath, kPathBufferChars);
-  if (n != r.end.thisDisk) MakeVolumeName(name, kPathBufferChars, n);
-  r.currentVolume = n;
+  if (n != end.thisDisk) MakeVolumeName(name, kPathBufferChars, n);
+  currentVolume = n;
   // The buffer holds bytes of another file now: no seek may reuse it.
-  r.blockStart = -1;
+  blockStart = -1;
   CloseArchive();
   archiveFile = files.OpenForReading(name);
   if (!archiveFile) {
-    r.volumeFailed = true;
+    volumeFailed = true;
     events.VolumeMissing(n, name);
     return false;
   }
   // The last volume may be the program with the volume appended: reading on
   // into it starts where the volume does.
-  if (n == r.end.thisDisk && r.offsetAdjustment > 0) SeekArchive(r.offsetAdjustment);
+  if (n == end.thisDisk && offsetAdjustment > 0) SeekArchive(offsetAdjustment);
   if (announce) events.VolumeOpened(name);
   return true;
 }
 
 int ZipReader::ReadSpanning(void* destination, uint32_t count) {
-  ZipReader& r = *this;
   if (!archiveFile) return 0;
   int got = ReadArchive(destination, count);
-  if (!r.multiVolume || got == static_cast<int>(count) || got < 0 || r.currentVolume < 0 ||
-      r.currentVolume >= r.end.thisDisk)
+  if (!multiVolume || got == static_cast<int>(count) || got < 0 || currentVolume < 0 ||
+      currentVolume >= end.thisDisk)
     return got;
   // The volume ended inside the request. What it held comes back alone: the
   // next volume is opened only by a read that starts at its beginning, so a
   // volume that is missing fails only what lies on it, never the end of a
   // member on this one that a large read ran past.
   if (got > 0) return got;
-  if (!OpenVolume(r.currentVolume + 1, true)) return got;
+  if (!OpenVolume(currentVolume + 1, true)) return got;
   int more = ReadArchive(static_cast<unsigned char*>(destination) + got, count - got);
   return got + (more > 0 ? more : 0);
 }

@@ -8,8 +8,6 @@ enum class ZipStatus : int {
   Warn = 1,          // something skipped or slightly damaged; the run went on
   Err = 2,           // error in the archive or a member; that member is lost
   BadErr = 3,        // a header or an offset cannot be used
-  Mem = 4,           // the input buffer cannot be allocated
-  MemPassword = 5,   // no memory for the password copy
   MemInflate = 6,    // the decoder ran out of memory
   NoZip = 9,         // the archive file is missing or cannot be opened
   NoMatch = 11,      // no member was selected
@@ -25,8 +23,6 @@ inline constexpr ZipStatus ZR_OK = ZipStatus::Ok;
 inline constexpr ZipStatus ZR_WARN = ZipStatus::Warn;
 inline constexpr ZipStatus ZR_ERR = ZipStatus::Err;
 inline constexpr ZipStatus ZR_BADERR = ZipStatus::BadErr;
-inline constexpr ZipStatus ZR_MEM = ZipStatus::Mem;
-inline constexpr ZipStatus ZR_MEM_PASSWORD = ZipStatus::MemPassword;
 inline constexpr ZipStatus ZR_MEM_INFLATE = ZipStatus::MemInflate;
 inline constexpr ZipStatus ZR_NOZIP = ZipStatus::NoZip;
 inline constexpr ZipStatus ZR_NOMATCH = ZipStatus::NoMatch;

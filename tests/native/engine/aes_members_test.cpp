@@ -182,10 +182,12 @@ TEST(AesMembers, AesBlockWithoutTheEncryptionFlagIsRefused) {
   ExpectPlainMembers(x, Generated() / "plain", "noise.bin");
 }
 
-// 7z's own AES writer (Stored, Deflate and Deflate64 under the cipher), and
-// with the traditional cipher beside it in one archive
-// (7z copies the members already there when it adds more), so the run
-// switches ciphers between members with one password.
+// 7z's own AES writer (Stored, Deflate and Deflate64 under the cipher), the
+// traditional cipher alone, and both in one archive (7z copies the members
+// already there when it adds more), so the run switches ciphers between
+// members with one password. The noise runs over several of the reader's
+// blocks, so its ciphertext is decrypted across refills, in spans and byte
+// by byte.
 TEST(AesMembers, SevenZipArchivesComeOut) {
   if (!RunShell("command -v 7z")) GTEST_SKIP() << "7z is not installed";
   ScratchFolder folder("aes-7z");
@@ -196,7 +198,7 @@ TEST(AesMembers, SevenZipArchivesComeOut) {
       {"sub\\small.txt", BytesOf("7z AES\n")},
       {"empty.txt", {}},
   };
-  Bytes noise(200000);
+  Bytes noise(600000);
   uint32_t state = 5;
   for (unsigned char& b : noise) b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
   files.emplace_back("noise.bin", noise);
@@ -218,6 +220,8 @@ TEST(AesMembers, SevenZipArchivesComeOut) {
       {"aes192.zip", {add + "-mem=AES192 %s text.txt sub empty.txt noise.bin"}},
       {"aes256.zip", {add + "-mem=AES256 %s text.txt sub empty.txt noise.bin"}},
       {"aes256-deflate64.zip", {add + "-mm=Deflate64 -mem=AES256 %s text.txt sub empty.txt noise.bin"}},
+      {"zipcrypto-stored.zip", {add + "-mx0 -mem=ZipCrypto %s text.txt sub empty.txt noise.bin"}},
+      {"zipcrypto.zip", {add + "-mem=ZipCrypto %s text.txt sub empty.txt noise.bin"}},
       {"mixed.zip",
        {add + "-mem=AES256 %s text.txt noise.bin", add + "-mem=ZipCrypto %s sub empty.txt"}},
   };

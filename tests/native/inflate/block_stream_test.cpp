@@ -112,7 +112,7 @@ struct Case {
   const char* name;
   bool deflate64;
   std::function<Bytes()> stream;
-  int result;
+  InflateResult result;
   std::function<Bytes()> output;   // expected output (all flushes), if checked
   std::vector<unsigned> flushes;   // expected flush sizes, if checked
 };
@@ -497,7 +497,7 @@ TEST(BlockStreams, BytesPastAMembersEndSurviveForTheNextMember) {
     for (const Bytes& member : members) {
       MemoryIo io(member);
       SpanIo spans(member, 4096);
-      const int result = way == 0 ? Inflate(*state, io, false)
+      const InflateResult result = way == 0 ? Inflate(*state, io, false)
                          : way == 1 ? Inflate(*state, spans, false)
                                     : InflatePlain(*state, io, false);
       ASSERT_EQ(result, kInflateOk);
@@ -614,7 +614,7 @@ TEST(BlockStreams, MatchCopiesLeaveTheWindowAsTheyFindIt) {
       for (const Bytes* member : {&member1, &second.stream, &third.stream}) {
         MemoryIo io(*member);
         SpanIo spans(*member, 4096);
-        const int result = way == 0 ? Inflate(*state, io, false)
+        const InflateResult result = way == 0 ? Inflate(*state, io, false)
                            : way == 1 ? Inflate(*state, spans, false)
                                       : InflatePlain(*state, io, false);
         ASSERT_EQ(result, kInflateOk);

@@ -64,7 +64,7 @@ struct SpanIo : MemoryIo {
 };
 
 struct Decoded {
-  int result;
+  InflateResult result;
   Bytes output;
   std::vector<unsigned> flushSizes;
   int progressCalls;
@@ -78,7 +78,7 @@ Decoded Decode(const Bytes& input, bool isDeflate64, int blocksUntilStop = -1) {
   auto state = std::make_unique<Inflater>();
   MemoryIo io(input);
   io.blocksUntilStop = blocksUntilStop;
-  const int result = kPlain ? InflatePlain(*state, io, isDeflate64) : Inflate(*state, io, isDeflate64);
+  const InflateResult result = kPlain ? InflatePlain(*state, io, isDeflate64) : Inflate(*state, io, isDeflate64);
   ReleaseFixedTables(*state);
   return Decoded{result, std::move(io.output), std::move(io.flushSizes), io.progressCalls};
 }
@@ -89,10 +89,11 @@ inline Decoded DecodeSpan(const Bytes& input, bool isDeflate64, size_t chunk, in
   auto state = std::make_unique<Inflater>();
   SpanIo io(input, chunk);
   io.blocksUntilStop = blocksUntilStop;
-  const int result = Inflate(*state, io, isDeflate64);
+  const InflateResult result = Inflate(*state, io, isDeflate64);
   ReleaseFixedTables(*state);
-  return Decoded{io.overrun ? -1 : result, std::move(io.output), std::move(io.flushSizes),
-                 io.progressCalls};
+  // An overrun span shows as a result the decoder never gives.
+  return Decoded{io.overrun ? static_cast<InflateResult>(-1) : result, std::move(io.output),
+                 std::move(io.flushSizes), io.progressCalls};
 }
 
 // Writes Deflate fields: values least significant bit first, Huffman codes

@@ -21,13 +21,11 @@ struct ExtractionRunProbe {
   static Action ChooseAction(ExtractionRun& run) { return run.ChooseAction(); }
   // The current member is name, modified at time.
   static void SetMember(ExtractionRun& run, const std::wstring& name, uint64_t time) {
-    ZipReader& r = run.reader;
-    CopyBounded(r.memberName, name.c_str(), kNameChars);
+    CopyBounded(run.memberName, name.c_str(), kNameChars);
     CopyBounded(run.outputPath, name.c_str(), kNameChars);
     run.modified = time;
-    r.memberSize = 10;
-    r.local.dosDate = 0x4F21;
-    r.local.dosTime = 0x6000;
+    run.memberSize = 10;
+    run.memberDosTime = 0x4F216000;
   }
 };
 
@@ -151,7 +149,7 @@ class ScriptedAsk final : public RecordingObserver {
 };
 
 // ConfirmOverwrite of a run whose questions ScriptedAsk answers.
-int Confirm(wchar_t* name) {
+Action Confirm(wchar_t* name) {
   ScriptedAsk observer;
   auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, testOptions, noPassword, 0});
   return run->ConfirmOverwrite(name, kPathBufferChars, 1, kMemberTime);
@@ -160,7 +158,7 @@ int Confirm(wchar_t* name) {
 struct ConfirmCase {
   const char* what;
   std::vector<Scripted> answers;
-  int result;
+  Action result;
   const wchar_t* finalName;  // relative to the folder
   int modeAfter;
   size_t asked;
@@ -168,16 +166,16 @@ struct ConfirmCase {
 
 TEST(ConfirmOverwrite, AppliesEachAnswer) {
   const ConfirmCase cases[] = {
-      {"yes", {{OverwriteAnswer::Yes, L""}}, 0, L"a.txt", 0, 1},
-      {"no", {{OverwriteAnswer::No, L""}}, 1, L"a.txt", 0, 1},
-      {"cancel", {{OverwriteAnswer::Cancel, L""}}, 6, L"a.txt", 0, 1},
-      {"yes to all", {{OverwriteAnswer::YesToAll, L""}}, 0, L"a.txt", 1, 1},
-      {"no to all", {{OverwriteAnswer::NoToAll, L""}}, 1, L"a.txt", 2, 1},
-      {"bare new name", {{OverwriteAnswer::Rename, L"fresh.txt"}}, 0, L"fresh.txt", 0, 1},
+      {"yes", {{OverwriteAnswer::Yes, L""}}, Action::Extract, L"a.txt", 0, 1},
+      {"no", {{OverwriteAnswer::No, L""}}, Action::Skip, L"a.txt", 0, 1},
+      {"cancel", {{OverwriteAnswer::Cancel, L""}}, Action::Cancel, L"a.txt", 0, 1},
+      {"yes to all", {{OverwriteAnswer::YesToAll, L""}}, Action::Extract, L"a.txt", 1, 1},
+      {"no to all", {{OverwriteAnswer::NoToAll, L""}}, Action::Skip, L"a.txt", 2, 1},
+      {"bare new name", {{OverwriteAnswer::Rename, L"fresh.txt"}}, Action::Extract, L"fresh.txt", 0, 1},
       {"existing name asks again",
-       {{OverwriteAnswer::Rename, L"b.txt"}, {OverwriteAnswer::No, L""}}, 1, L"b.txt", 0, 2},
+       {{OverwriteAnswer::Rename, L"b.txt"}, {OverwriteAnswer::No, L""}}, Action::Skip, L"b.txt", 0, 2},
       {"unchanged name asks again",
-       {{OverwriteAnswer::Rename, L"a.txt"}, {OverwriteAnswer::Yes, L""}}, 0, L"a.txt", 0, 2},
+       {{OverwriteAnswer::Rename, L"a.txt"}, {OverwriteAnswer::Yes, L""}}, Action::Extract, L"a.txt", 0, 2},
   };
   for (const ConfirmCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,7 +197,7 @@ TEST(ConfirmOverwrite, AppliesEachAnswer) {
     // An answer for all files settles every later question without asking.
     if (c.modeAfter != 0) {
       size_t before = shown.size();
-      EXPECT_EQ(Confirm(name), c.modeAfter == 1 ? 0 : 1);
+      EXPECT_EQ(Confirm(name), c.modeAfter == 1 ? Action::Extract : Action::Skip);
       EXPECT_EQ(shown.size(), before);
     }
     ResetModes();
@@ -214,7 +212,7 @@ TEST(ConfirmOverwrite, RenameToAPathReplacesTheWholeName) {
   CopyBounded(name, (folder / L"a.txt").c_str(), kPathBufferChars);
   script = {{OverwriteAnswer::Rename, elsewhere / L"moved.txt"}};
   shown.clear();
-  EXPECT_EQ(Confirm(name), 0);
+  EXPECT_EQ(Confirm(name), Action::Extract);
   EXPECT_EQ(std::wstring(name), elsewhere / L"moved.txt");
 }
 
@@ -228,7 +226,7 @@ TEST(ConfirmOverwrite, YesLeavesTheAttributesToTheReplace) {
   wchar_t name[kPathBufferChars];
   CopyBounded(name, path.c_str(), kPathBufferChars);
   script = {{OverwriteAnswer::Yes, L""}};
-  EXPECT_EQ(Confirm(name), 0);
+  EXPECT_EQ(Confirm(name), Action::Extract);
   EXPECT_EQ(GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
             static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);

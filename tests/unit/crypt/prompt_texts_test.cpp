@@ -17,7 +17,7 @@
 #include "unit_support/recording_observer.h"
 
 struct ExtractionRunProbe {
-  static int AskPassword(ExtractionRun& run, char* buffer, size_t size) { return run.AskPassword(buffer, size); }
+  static bool AskPassword(ExtractionRun& run, char* buffer, size_t size) { return run.AskPassword(buffer, size); }
 };
 
 namespace {
@@ -42,7 +42,7 @@ TEST(AskPassword, TakesTheArchivePasswordWithoutADialog) {
     auto run = std::make_unique<ExtractionRun>(RunContext{files, observer, options, password, 0});
     char buffer[kPasswordBufferBytes];
     std::memset(buffer, 'Z', sizeof(buffer));
-    EXPECT_EQ(ExtractionRunProbe::AskPassword(*run, buffer, c.size), 0);
+    EXPECT_TRUE(ExtractionRunProbe::AskPassword(*run, buffer, c.size));
     EXPECT_EQ(std::string(buffer), c.expected);
     EXPECT_EQ(observer.passwordQuestions, 0);
   }

@@ -73,7 +73,7 @@ std::set<std::string> ContentsBelow(const fs::path& root) {
 
 bool IsKnownStatus(ZipStatus status) {
   switch (status) {
-    case ZR_OK: case ZR_WARN: case ZR_ERR: case ZR_BADERR: case ZR_MEM: case ZR_MEM_PASSWORD:
+    case ZR_OK: case ZR_WARN: case ZR_ERR: case ZR_BADERR:
     case ZR_MEM_INFLATE: case ZR_NOZIP: case ZR_NOMATCH: case ZR_EOF: case ZR_CREATE:
     case ZR_ISDIR: case ZR_UNSUPPORTED: case ZR_BADPASSWORD:
       return true;

@@ -27,14 +27,15 @@ TEST(ExitStatusUpdate, PrecedenceRules) {
 
 TEST(MapStatusToExitCode, Table) {
   struct Case {
-    int status;
+    ZipStatus status;
     int code;
   } cases[] = {
-      {0, 0},  {1, 1},  {2, 3},  {3, 3},  {4, 8},   {5, 8},  {6, 8},  {7, 8},
-      {8, 8},  {9, 6},  {10, 7}, {11, 1}, {50, 5},  {51, 1}, {52, 9}, {80, 255},
-      {81, 1}, {82, 1}, {12, 1}, {-1, 1},
+      {ZR_OK, 0},     {ZR_WARN, 1},   {ZR_ERR, 3},    {ZR_BADERR, 3},      {ZR_MEM_INFLATE, 8},
+      {ZR_NOZIP, 6},  {ZR_NOMATCH, 1}, {ZR_EOF, 1},   {ZR_CREATE, 9},      {ZR_ISDIR, 1},
+      {ZR_UNSUPPORTED, 1}, {ZR_BADPASSWORD, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(static_cast<int>(MapStatusToExitCode(c.status)), c.code) << c.status;
+  for (const Case& c : cases)
+    EXPECT_EQ(static_cast<int>(MapStatusToExitCode(c.status)), c.code) << static_cast<int>(c.status);
 }
 
 // Without a dialog nothing is logged, so these show only codes and aborts.
@@ -47,13 +48,11 @@ TEST(ExitStatusFailures, CodesAndAborts) {
     int after;
   } cases[] = {
       {"MemoryError", 3, [] { exitStatus.MemoryError(); }, -1, 8},
-      {"MemoryErrorAbort", 0, [] { exitStatus.MemoryErrorAbort(); }, 8, 8},
       {"CloseErrorAbort", 1, [] { exitStatus.CloseErrorAbort(L"f"); }, 2, 2},
       {"CloseErrorAbort after 3", 3, [] { exitStatus.CloseErrorAbort(L"f"); }, 2, 3},
       {"SeekErrorAbort", 0, [] { exitStatus.SeekErrorAbort(L"f"); }, 2, 2},
       {"OpenError", 3, [] { exitStatus.OpenError(nullptr, L"f"); }, -1, 6},
       {"CreateError", 6, [] { exitStatus.CreateError(L"a", L"f"); }, -1, 9},
-      {"ReadError", 1, [] { exitStatus.ReadError(L"a", L"f"); }, -1, 2},
       {"ReadErrorAbort", 5, [] { exitStatus.ReadErrorAbort(L"f"); }, 2, 5},
       {"DamagedArchive", 2, [] { exitStatus.DamagedArchive(L"a"); }, -1, 3},
       {"UnknownMethod", 0, [] { exitStatus.UnknownMethod(L"a", L"f"); }, -1, 2},

@@ -27,10 +27,10 @@ Located Locate(const fs::path& archive) {
   Win32FileSystem files;
   TestReaderEvents events;
   auto reader = std::make_unique<ZipReader>(files, events);
-  CopyBounded(reader->archivePath, archive.c_str(), kPathBufferChars);
+  reader->SetArchivePath(archive.c_str());
   Located result;
   result.status = reader->LocateArchive();
-  result.reader = {reader->endRecordPosition, reader->end, reader->offsetAdjustment, reader->zip64Seen};
+  result.reader = {reader->EndRecordPosition(), reader->End(), reader->OffsetAdjustment(), reader->Zip64Seen()};
   return result;
 }
 

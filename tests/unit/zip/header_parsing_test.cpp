@@ -13,6 +13,22 @@
 #include "formats/zip/member_names.h"
 #include "formats/zip/zip_reader.h"
 
+// The reader's cursor and last header, set by hand for the tests below.
+struct ZipReaderProbe {
+  static void SetHeader(ZipReader& r, MemberEntry& entry, uint8_t madeByVersion) {
+    r.currentEntry = &entry;
+    r.central.madeByVersion = madeByVersion;
+  }
+  // The buffer holds bytes, of which the first memberBytes are the member's.
+  static void SetInput(ZipReader& r, const unsigned char* bytes, int64_t count, int64_t memberBytes) {
+    std::memcpy(r.blockBuffer, bytes, static_cast<size_t>(count));
+    r.readPointer = r.blockBuffer;
+    r.available = count;
+    r.memberRemaining = memberBytes;
+  }
+  static int64_t Available(const ZipReader& r) { return r.available; }
+};
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -148,42 +164,37 @@ TEST(MemberNames, Utf8IsGuessedOnlyForUnixArchives) {
   TestReader test;
   ZipReader& r = *test.reader;
   MemberEntry entry{};
-  r.currentEntry = &entry;
-  r.central.madeByVersion = 63;
+  ZipReaderProbe::SetHeader(r, entry, 63);
   char raw[2048] = "\xc3\xa9";
   uint16_t flags = 0;
   entry.host = 3;
   r.DecodeMemberName(raw, &flags, 3);
-  EXPECT_STREQ(r.memberName, L"\u00e9");
+  EXPECT_STREQ(r.MemberName(), L"\u00e9");
   EXPECT_EQ(flags & 0x800, 0x800);
 
   std::strcpy(raw, "\xc3\xa9");
   flags = 0;
   entry.host = 0;
   r.DecodeMemberName(raw, &flags, 0);  // OEM 437 then ANSI: two characters
-  EXPECT_EQ(std::wcslen(r.memberName), 2u);
+  EXPECT_EQ(std::wcslen(r.MemberName()), 2u);
   EXPECT_EQ(flags & 0x800, 0);
 }
 
 TEST(ArchiveInput, ClampDeliversExactlyTheMemberThenReleasesTheRest) {
   TestReader test;
   ZipReader& r = *test.reader;
-  unsigned char* buffer = r.blockBuffer;
-  for (int i = 0; i < 30; ++i) buffer[i] = static_cast<unsigned char>(i);
-  r.readPointer = buffer;
-  r.available = 30;
-  r.memberRemaining = 10;  // a 10-byte member followed by 20 other bytes
+  unsigned char bytes[30];
+  for (int i = 0; i < 30; ++i) bytes[i] = static_cast<unsigned char>(i);
+  ZipReaderProbe::SetInput(r, bytes, 30, 10);  // a 10-byte member followed by 20 other bytes
   r.ClampToMember();
   for (int i = 0; i < 10; ++i) EXPECT_EQ(r.NextByte(), i);
   EXPECT_EQ(r.NextByte(), -1);
   EXPECT_EQ(r.NextByte(), -1);  // reading on past the end takes nothing away
   r.ReleaseMemberClamp();
-  EXPECT_EQ(r.available, 20);
+  EXPECT_EQ(ZipReaderProbe::Available(r), 20);
   EXPECT_EQ(r.NextByte(), 10);
 
-  r.readPointer = buffer;
-  r.available = 30;
-  r.memberRemaining = 0;  // an empty member ends at once
+  ZipReaderProbe::SetInput(r, bytes, 30, 0);  // an empty member ends at once
   r.ClampToMember();
   EXPECT_EQ(r.NextByte(), -1);
   r.ReleaseMemberClamp();

@@ -120,9 +120,9 @@ struct Location {
 Location Locate(FileSystem& files, const std::wstring& path) {
   TestReaderEvents events;
   auto reader = std::make_unique<ZipReader>(files, events);
-  CopyBounded(reader->archivePath, path.c_str(), kPathBufferChars);
+  reader->SetArchivePath(path.c_str());
   const ZipStatus status = reader->LocateArchive();
-  return {status, reader->endRecordPosition};
+  return {status, reader->EndRecordPosition()};
 }
 
 TEST(ModuleImage, ReadsNothingBehindTheCertificateTable) {

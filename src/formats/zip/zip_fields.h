@@ -1,0 +1,36 @@
+// The archive's fixed-width fields (little-endian, whatever the host) and the
+// signatures that open its records, in one place for every record reader.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
+using ZipSignature = unsigned char[4];
+inline constexpr ZipSignature kCentralSignature = {0x50, 0x4B, 0x01, 0x02};
+inline constexpr ZipSignature kLocalSignature = {0x50, 0x4B, 0x03, 0x04};
+inline constexpr ZipSignature kEndSignature = {0x50, 0x4B, 0x05, 0x06};
+inline constexpr ZipSignature kZip64EndSignature = {0x50, 0x4B, 0x06, 0x06};
+
+inline bool HasSignature(const unsigned char* bytes, const ZipSignature& signature) {
+  return std::memcmp(bytes, signature, sizeof(ZipSignature)) == 0;
+}
+
+// Calls found(p) for every offset p of bytes[0, n) where a record of
+// recordLength bytes opening with signature fits whole, the last one first,
+// until found returns true. Returns that offset, or -1.
+template <class Found>
+int64_t ScanBackward(const unsigned char* bytes, size_t n, size_t recordLength, const ZipSignature& signature,
+                     Found found) {
+  if (bytes == nullptr || n < recordLength) return -1;
+  for (size_t p = n - recordLength + 1; p-- > 0;) {
+    if (bytes[p] == signature[0] && HasSignature(bytes + p, signature) && found(p)) return static_cast<int64_t>(p);
+  }
+  return -1;
+}
