@@ -90,7 +90,7 @@ bool InflateZlib(const unsigned char* packed, size_t packedSize, size_t maxBytes
   ZlibIo io(packed + kZlibHeaderBytes, packedSize - kZlibHeaderBytes - kAdlerBytes, maxBytes, out);
   // The plain decoder: a few kilobytes once at start-up need no fast path,
   // and it is the smaller of the two in the program.
-  const int result = InflatePlain(*inflater, io, false);
+  const InflateResult result = InflatePlain(*inflater, io, false);
   ReleaseFixedTables(*inflater);
   if (result != kInflateOk || !io.Complete(adler)) {
     out = InflatedBytes{};
