@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t start = 0;
   size_t length = 0;
   if (FindScriptComment(data, size, &start, &length)) {
-    if (start < 23 || length == 0 || start + length > size) std::abort();
+    // A record at the very start of the input puts its comment at 22.
+    if (start < 22 || length == 0 || start + length > size) std::abort();
     const uint8_t* record = data + start - 22;
     if (record[0] != 0x50 || record[1] != 0x4B || record[2] != 0x05 || record[3] != 0x06) std::abort();
   }
