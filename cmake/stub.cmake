@@ -81,6 +81,24 @@ target_compile_options(sfx PRIVATE "${OSTREL_STUB_LTO}")
 target_link_libraries(sfx PRIVATE sfx_core)
 target_link_options(sfx PRIVATE -municode -mwindows
                     $<$<NOT:$<CONFIG:Debug>>:-s> $<$<NOT:$<CONFIG:Debug>>:-flto=2> -Wl,--gc-sections)
+# The stub links the C++ runtime built for Windows threads. The POSIX-threads
+# one, which the compiler links by default, makes static locals' guards, the
+# exception machinery's lock and its per-thread state go through a whole
+# POSIX thread library (about 26 KB of the file, with its imports) that no
+# code of ours calls. The objects are the same; only the libstdc++ and
+# libgcc the link finds first change. That runtime has no std::thread: a
+# thread of the stub is the system's (CreateThread), and one made with
+# std::thread fails this link. The tests keep the default runtime, whose
+# threads GoogleTest uses.
+execute_process(COMMAND ${OSTREL_WIN32_THREADS_CC} -print-libgcc-file-name
+                OUTPUT_VARIABLE win32_threads_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE win32_threads_failed ERROR_QUIET)
+get_filename_component(OSTREL_WIN32_THREADS_LIBS "${win32_threads_libgcc}" DIRECTORY)
+if(win32_threads_failed OR NOT EXISTS "${OSTREL_WIN32_THREADS_LIBS}/libstdc++.a")
+  message(FATAL_ERROR "the stub links the C++ runtime for Windows threads: "
+                      "${OSTREL_WIN32_THREADS_CC} (package g++-mingw-w64-x86-64-win32) is missing")
+endif()
+target_link_options(sfx PRIVATE "-L${OSTREL_WIN32_THREADS_LIBS}")
 # A stub that imports a DLL Windows may take from the download folder fails
 # the build, and so does one larger than 256 KiB.
 set(OSTREL_STUB_SIZE_LIMIT 262144)

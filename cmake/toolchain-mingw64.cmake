@@ -7,6 +7,9 @@ set(MINGW_PREFIX x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER   ${MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER  ${MINGW_PREFIX}-windres)
+# The same compiler built for Windows threads: the stub links its runtime
+# (cmake/stub.cmake).
+set(OSTREL_WIN32_THREADS_CC ${MINGW_PREFIX}-gcc-win32)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
