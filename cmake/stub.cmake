@@ -79,8 +79,11 @@ add_executable(sfx WIN32 ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_SOURCE_DIR
 ostrel_warnings(sfx)
 target_compile_options(sfx PRIVATE "${OSTREL_STUB_LTO}")
 target_link_libraries(sfx PRIVATE sfx_core)
+# The link-time optimisation sees the whole program as one piece: split
+# for two jobs, each half keeps its own copies of what both call and cannot
+# inline across the cut (2 KB more).
 target_link_options(sfx PRIVATE -municode -mwindows
-                    $<$<NOT:$<CONFIG:Debug>>:-s> $<$<NOT:$<CONFIG:Debug>>:-flto=2> -Wl,--gc-sections)
+                    "$<$<NOT:$<CONFIG:Debug>>:-s;-flto;-flto-partition=one>" -Wl,--gc-sections)
 # The stub links the C++ runtime built for Windows threads. The POSIX-threads
 # one, which the compiler links by default, makes static locals' guards, the
 # exception machinery's lock and its per-thread state go through a whole
