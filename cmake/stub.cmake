@@ -33,7 +33,16 @@ set_source_files_properties(${RESOURCE_FILES} PROPERTIES
 # windres reads the .rc as UTF-8 (#pragma code_page(65001) inside it).
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 # The stub's version resource and its manifest show the project's version.
-configure_file(${CMAKE_SOURCE_DIR}/src/resources/manifest.xml.in ${ART_DIR}/manifest.xml @ONLY)
+# It is stored without the comments and the indentation that explain it in
+# the source (about 700 bytes of the file): the loader reads only the XML.
+set(manifest_source ${CMAKE_SOURCE_DIR}/src/resources/manifest.xml.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest_source})
+file(READ ${manifest_source} manifest)
+string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
+string(REGEX REPLACE ">[ \t\r\n]+<" "><" manifest "${manifest}")
+string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
+string(STRIP "${manifest}" manifest)
+file(CONFIGURE OUTPUT ${ART_DIR}/manifest.xml CONTENT "${manifest}" @ONLY)
 set_source_files_properties(${RESOURCE_FILES} PROPERTIES COMPILE_DEFINITIONS
   "OSTREL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};OSTREL_VERSION_MINOR=${PROJECT_VERSION_MINOR};OSTREL_VERSION_PATCH=${PROJECT_VERSION_PATCH}")
 
