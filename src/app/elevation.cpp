@@ -33,15 +33,42 @@ namespace {
 
 constexpr size_t kParameterChars = 8972;
 
+// A number of the reference: decimal, or hexadecimal after "0x" (how the
+// first instance writes the handle). The C library's reader would bring its
+// locale's character classes into the stub for these two numbers. Null when
+// no digit is there or the number does not fit in 64 bits.
+const wchar_t* ReadNumber(const wchar_t* text, bool hexAllowed, uint64_t* value) {
+  unsigned base = 10;
+  if (hexAllowed && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
+    base = 16;
+    text += 2;
+  }
+  uint64_t result = 0;
+  const wchar_t* start = text;
+  for (;; ++text) {
+    unsigned digit;
+    if (IsDigitChar(*text)) {
+      digit = static_cast<unsigned>(*text - L'0');
+    } else if (base == 16 && (*text | 0x20) >= L'a' && (*text | 0x20) <= L'f') {
+      digit = static_cast<unsigned>((*text | 0x20) - L'a' + 10);
+    } else {
+      break;
+    }
+    if (result > (UINT64_MAX - digit) / base) return nullptr;
+    result = result * base + digit;
+  }
+  if (text == start) return nullptr;
+  *value = result;
+  return text;
+}
+
 bool ParseReference(const wchar_t* text, DWORD* processId, uint64_t* handleValue) {
-  wchar_t* end = nullptr;
-  if (text[0] < L'0' || text[0] > L'9') return false;
-  unsigned long long pid = std::wcstoull(text, &end, 10);
-  if (end == text || *end != L':' || pid == 0 || pid > 0xFFFFFFFFull) return false;
-  const wchar_t* handle = end + 1;
-  if (handle[0] < L'0' || handle[0] > L'9') return false;
-  unsigned long long value = std::wcstoull(handle, &end, 0);
-  if (end == handle || *end != 0 || value == 0) return false;
+  uint64_t pid = 0;
+  uint64_t value = 0;
+  const wchar_t* end = ReadNumber(text, false, &pid);
+  if (end == nullptr || *end != L':' || pid == 0 || pid > 0xFFFFFFFFull) return false;
+  end = ReadNumber(end + 1, true, &value);
+  if (end == nullptr || *end != 0 || value == 0) return false;
   *processId = static_cast<DWORD>(pid);
   *handleValue = value;
   return true;
