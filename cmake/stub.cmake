@@ -72,9 +72,10 @@ endforeach()
 add_library(sfx_core STATIC $<TARGET_OBJECTS:sfx_platform> $<TARGET_OBJECTS:sfx_formats>
             $<TARGET_OBJECTS:sfx_engine> $<TARGET_OBJECTS:sfx_ui> $<TARGET_OBJECTS:sfx_app>)
 target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-# Only DLLs the system always takes from its own folder (and comctl32, which
-# the manifest binds): scripts/check-imports holds the stub to that list.
-# Anything else (bcrypt, crypt32) is loaded at run time from the system folder.
+# Only DLLs the system always takes from its own folder: scripts/check-imports
+# holds the stub to that list. Anything else (bcrypt, crypt32) is loaded at
+# run time from the system folder, and so is comctl32, at the first window
+# (ui/common_controls.h); the tests call it directly.
 target_link_libraries(sfx_core PUBLIC
   comctl32 ole32 oleaut32 uuid shell32 shlwapi gdi32 user32 advapi32)
 

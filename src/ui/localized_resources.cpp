@@ -10,6 +10,7 @@
 
 #include "platform/paths.h"
 #include "resources/resource_ids.h"
+#include "ui/common_controls.h"
 #include "ui/dialog_font_template.h"
 #include "ui/module_rcdata.h"
 #include "ui/resource_table.h"
@@ -152,6 +153,9 @@ INT_PTR LocalizedDialogBox(const wchar_t* name, HWND owner, DLGPROC proc, LPARAM
   // The chosen language is always one the module ships; a module without
   // its texts fails as the system's loader fails for a missing template.
   if (dialog == nullptr) return -1;
+  // A run without windows asks its first question here (a password, an
+  // overwrite): the controls' classes are loaded only then.
+  LoadCommonControls();
   // In the user's message font when the template can be rewritten, else as
   // the template says.
   DialogFont font;

@@ -3,15 +3,17 @@
 // window.
 #include "ui/dialogs/read_only_text.h"
 
-#include <commctrl.h>
+#include "ui/common_controls.h"
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x5E1;
 
+// Installed only once the library is loaded, which it then stays.
 LRESULT CALLBACK WithoutSelectAll(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, WithoutSelectAll, kSubclassId);
-  LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+  const CommonControls& controls = *LoadCommonControls();
+  if (message == WM_NCDESTROY) controls.removeWindowSubclass(edit, WithoutSelectAll, kSubclassId);
+  LRESULT result = controls.defSubclassProc(edit, message, wParam, lParam);
   if (message == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
   return result;
 }
@@ -19,5 +21,6 @@ LRESULT CALLBACK WithoutSelectAll(HWND edit, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 void KeepSelectionOnFocus(HWND edit) {
-  if (edit != nullptr) SetWindowSubclass(edit, WithoutSelectAll, kSubclassId, 0);
+  const CommonControls* controls = LoadCommonControls();
+  if (edit != nullptr && controls != nullptr) controls->setWindowSubclass(edit, WithoutSelectAll, kSubclassId, 0);
 }
