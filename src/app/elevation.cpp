@@ -25,6 +25,7 @@
 #include "platform/strings.h"
 #include "platform/win_handles.h"
 #include "app/script/shortcuts.h"
+#include "app/com_apartment.h"
 #include "app/command_line.h"
 #include "app/sfx_state.h"
 #include "ui/log_file.h"
@@ -252,6 +253,7 @@ bool RelaunchElevated(HWND dialog, const wchar_t* destination) {
   info.lpParameters = parameters;
   info.lpDirectory = L".";
   info.nShow = SW_SHOWNORMAL;
+  NeedCom();
   bool ok = ShellExecuteExW(&info) != FALSE;
   std::free(parameters);
 

@@ -4,7 +4,6 @@
 #include "app/lifecycle.h"
 
 #include <windows.h>
-#include <ole2.h>
 #include <shellapi.h>
 
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "resources/resource_ids.h"
+#include "app/com_apartment.h"
 #include "app/command_line.h"
 #include "app/elevation.h"
 #include "app/exit_status.h"
@@ -116,38 +116,12 @@ const wchar_t* StartRefusal(LogFile& logFile, int* exitCode) {
   exitStatus.Abort(EXIT_FATAL);
 }
 
-// COM for the whole run: with OLE for a run with windows (text panes, the
-// folder picker); a hidden run needs only COM (shortcuts), and OLE would
-// make a window of its own and bring up the display for nothing.
-class ComScope {
- public:
-  ComScope() = default;
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  void Start(bool withOle) {
-    ole = withOle;
-    started = SUCCEEDED(ole ? OleInitialize(nullptr) : CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  }
-  ~ComScope() {
-    if (!started) return;
-    if (ole) {
-      OleUninitialize();
-    } else {
-      CoUninitialize();
-    }
-  }
-
- private:
-  bool ole = false;
-  bool started = false;
-};
-
 }  // namespace
 
 int RunProgram() {
   SetProtectionFailureHandler(ProtectionFailed);
   RestrictDllSearch();
-  ComScope com;
+  ComApartment com;
   std::memset(&sfx.handoff, 0, sizeof(sfx.handoff));
 
   DWORD folder = GetCurrentDirectoryW(kPathChars, sfx.startFolder);
@@ -171,7 +145,7 @@ int RunProgram() {
   // Silent=1 is only known once the script is read, inside the dialog), and
   // neither does a test of the archive.
   const bool windowless = IsHiddenRun() || sfx.testOnly;
-  com.Start(!windowless);
+  if (!windowless) com.Start(true);
 
   DWORD got = GetModuleFileNameW(nullptr, sfx.modulePath, kPathChars);
   if (got >= kPathChars) sfx.modulePath[kPathChars - 1] = 0;

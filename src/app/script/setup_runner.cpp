@@ -11,6 +11,7 @@
 
 #include "platform/win_handles.h"
 #include "platform/strings.h"
+#include "app/com_apartment.h"
 #include "app/exit_status.h"
 #include "app/sfx_state.h"
 #include "resources/resource_ids.h"
@@ -106,6 +107,7 @@ bool StartThroughShell(const SetupRequest& request, UniqueKernelHandle& process)
   info.lpFile = request.file;
   info.lpParameters = request.parameters;
   info.nShow = SW_SHOWNORMAL;
+  NeedCom();
   if (!ShellExecuteExW(&info)) return false;
   process.Reset(info.hProcess);
   return true;
@@ -129,6 +131,7 @@ bool StartElevated(const SetupRequest& request, UniqueKernelHandle& process) {
   info.lpParameters = request.parameters;
   info.nShow = SW_SHOWNORMAL;
   info.hkeyClass = programs.Get();
+  NeedCom();
   if (!ShellExecuteExW(&info)) return false;
   process.Reset(info.hProcess);
   return true;

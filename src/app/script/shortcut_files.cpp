@@ -8,8 +8,10 @@
 #include <shlobj.h>
 
 #include "platform/win_handles.h"
+#include "app/com_apartment.h"
 
 void GetSpecialFolderPath(wchar_t* path, int csidl) {
+  NeedCom();
   ComPtr<IMalloc> allocator;
   if (FAILED(SHGetMalloc(allocator.Put()))) return;
   LPITEMIDLIST items = nullptr;
@@ -23,6 +25,7 @@ void GetSpecialFolderPath(wchar_t* path, int csidl) {
 
 bool CreateShortcutFile(const wchar_t* target, const wchar_t* linkPath, const wchar_t* workingFolder,
                         const wchar_t* description, const wchar_t* iconPath, const wchar_t* parameters) {
+  NeedCom();
   ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               link.PutVoid()))) {
