@@ -113,8 +113,8 @@ if(win32_threads_failed OR NOT EXISTS "${OSTREL_WIN32_THREADS_LIBS}/libstdc++.a"
 endif()
 target_link_options(sfx PRIVATE "-L${OSTREL_WIN32_THREADS_LIBS}")
 # A stub that imports a DLL Windows may take from the download folder fails
-# the build, and so does one larger than 256 KiB.
-set(OSTREL_STUB_SIZE_LIMIT 262144)
+# the build, and so does one larger than 200 KiB.
+set(OSTREL_STUB_SIZE_LIMIT 204800)
 add_custom_command(TARGET sfx POST_BUILD
   COMMAND stat -c "stub size: %s bytes (%n)" $<TARGET_FILE:sfx>
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-imports $<TARGET_FILE:sfx>
