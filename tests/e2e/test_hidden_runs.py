@@ -194,10 +194,12 @@ class HiddenRun(sfxtest.SfxTestCase):
         """A hidden run shows nothing, so it makes no window at all: no text
         pane (a browser that would parse the author's HTML for nobody) and no
         dialog with its log, which is most of what a program with windows
-        spends starting. Wine's loader reports which libraries the program
-        loaded; the interactive run of the same program shows that the check
-        sees each of them when it is loaded. (The display driver and the
-        theme come with the common controls' own start-up, whatever the run.)"""
+        spends starting. Nor does it load what only windows need: the common
+        controls (whose start-up themes their classes), the display driver
+        and the theme, which a COM apartment's hidden window would bring up
+        too. Wine's loader reports which libraries the program loaded; the
+        interactive run of the same program shows that the check sees each of
+        them when it is loaded."""
         exe = self.path("pane.exe")
         payload = self.path("payload")
         os.makedirs(payload)
@@ -206,7 +208,9 @@ class HiddenRun(sfxtest.SfxTestCase):
         sfxtest.pack(payload, exe, script="Title=Pannello\r\nText\r\n{\r\n<b>Benvenuti</b>\r\n}\r\n"
                                           "License\r\n{\r\nLicenza d'uso\r\n}\r\n")
         driver = os.path.join(sfxtest.BUILD, "bin", "sfx-driver.exe")
-        watched = {"ieframe.dll": "the browser of the text pane", "riched20.dll": "the log"}
+        watched = {"ieframe.dll": "the browser of the text pane", "riched20.dll": "the log",
+                   "comctl32.dll": "the common controls", "winex11.drv": "the display driver",
+                   "uxtheme.dll": "the theme"}
 
         def loaded_by_program(args, steps):
             _, output = sfxtest.run_wine(driver, exe, *args, "--", *steps,
