@@ -12,14 +12,23 @@ inline uint32_t Get32(const unsigned char* p) {
 }
 inline uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
-using ZipSignature = unsigned char[4];
-inline constexpr ZipSignature kCentralSignature = {0x50, 0x4B, 0x01, 0x02};
-inline constexpr ZipSignature kLocalSignature = {0x50, 0x4B, 0x03, 0x04};
-inline constexpr ZipSignature kEndSignature = {0x50, 0x4B, 0x05, 0x06};
-inline constexpr ZipSignature kZip64EndSignature = {0x50, 0x4B, 0x06, 0x06};
+// A signature is "PK" and two bytes that tell the records apart. Only those
+// two are kept, and the two halves are compared apart: the four bytes of an
+// end record must not stand together in the stub's own image, where the
+// search for the end record (the file's last 64 KiB) would find them in a
+// stub with no archive or a small one, and so would any ZIP tool that
+// appends to the stub (the build checks it: cmake/check_stub_size.cmake).
+struct ZipSignature {
+  uint16_t kind;  // the third and fourth bytes, little-endian
+};
+inline constexpr uint16_t kSignaturePrefix = 0x4B50;  // "PK"
+inline constexpr ZipSignature kCentralSignature = {0x0201};
+inline constexpr ZipSignature kLocalSignature = {0x0403};
+inline constexpr ZipSignature kEndSignature = {0x0605};
+inline constexpr ZipSignature kZip64EndSignature = {0x0606};
 
 inline bool HasSignature(const unsigned char* bytes, const ZipSignature& signature) {
-  return std::memcmp(bytes, signature, sizeof(ZipSignature)) == 0;
+  return Get16(bytes) == kSignaturePrefix && Get16(bytes + 2) == signature.kind;
 }
 
 // Calls found(p) for every offset p of bytes[0, n) where a record of
@@ -30,7 +39,7 @@ int64_t ScanBackward(const unsigned char* bytes, size_t n, size_t recordLength, 
                      Found found) {
   if (bytes == nullptr || n < recordLength) return -1;
   for (size_t p = n - recordLength + 1; p-- > 0;) {
-    if (bytes[p] == signature[0] && HasSignature(bytes + p, signature) && found(p)) return static_cast<int64_t>(p);
+    if (bytes[p] == 0x50 && HasSignature(bytes + p, signature) && found(p)) return static_cast<int64_t>(p);
   }
   return -1;
 }
