@@ -17,7 +17,6 @@
 #include "platform/module_image.h"
 #include "platform/win32_file_system.h"
 #include "ui/message_table.h"
-#include "unit_support/recording_observer.h"
 
 namespace {
 
@@ -118,8 +117,7 @@ struct Location {
 };
 
 Location Locate(FileSystem& files, const std::wstring& path) {
-  TestReaderEvents events;
-  auto reader = std::make_unique<ZipReader>(files, events);
+  auto reader = std::make_unique<ZipReader>(files);
   reader->SetArchivePath(path.c_str());
   const ZipStatus status = reader->LocateArchive();
   return {status, reader->EndRecordPosition()};
