@@ -81,7 +81,7 @@ class ExtractionRun final {
   // --- Pieces with their own tests ---
   // The pure overwrite decision: comparison result and modes in, action out
   // (Ask where the user must decide).
-  static Action DecideAction(int comparison, int overwriteMode, bool updateMode, bool freshenMode);
+  static Action DecideAction(int comparison, OverwriteMode overwriteMode, bool updateMode, bool freshenMode);
   // -1: no such file or folder; 1: the existing one is as new as the member
   // or newer; 0: the member is newer.
   int CompareWithExisting(const wchar_t* name, uint64_t memberModified);

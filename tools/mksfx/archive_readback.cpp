@@ -288,7 +288,7 @@ int TestArchive(const std::string& path, const std::string& password, bool quiet
   TestObserver observer(extracted, progress);
   ExtractOptions options;
   PrepareExtractOptions(options, kArchiveName, false, false);
-  options.overwriteMode = 1;
+  options.overwriteMode = OverwriteMode::ReplaceAll;
   ProtectedText secret;
   std::vector<wchar_t> wide;
   for (char c : password) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
