@@ -17,6 +17,7 @@
 #include "platform/module_image.h"
 #include "platform/win32_file_system.h"
 #include "ui/message_table.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ std::wstring Script(FileSystem& files, const std::wstring& path) {
 
 bool HasMessageBlock(FileSystem& files, const std::wstring& path) {
   LoadMessageBlock(files, path.c_str());
-  const bool found = messageTable.blockText != nullptr;
+  const bool found = uiState.messageTable.blockText != nullptr;
   FreeMessageBlock();
   return found;
 }
