@@ -220,12 +220,12 @@ void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wch
     SetWindowPos(window, placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 
-  if (browser != nullptr) {
+  if (browser) {
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     // The page is zoomed to the screen's scale once it is complete; after a
     // failed load there is no page to wait for.
-    if (dpiPercent > 100 && documentLoaded) WaitForReadyAndZoom(browser, dpiPercent);
+    if (dpiPercent > 100 && documentLoaded) WaitForReadyAndZoom(browser.Get(), dpiPercent);
   } else {
     // The pane window stays hidden; the placeholder shows the text.
     ShowPlainTextInPlaceholder(*this, false);
@@ -262,7 +262,7 @@ void HtmlPane::FollowPlaceholder() {
 
 void HtmlPane::SetDpi(int dpi) {
   dpiPercent = MulDiv(dpi, 100, 96);
-  if (browser != nullptr && documentLoaded) ZoomBrowser(browser, dpiPercent);
+  if (browser && documentLoaded) ZoomBrowser(browser.Get(), dpiPercent);
 }
 
 bool HtmlPane::OfferKeyboardMessage(MSG* message) {
