@@ -82,10 +82,10 @@ void ParseSwitches(const wchar_t* commandLine) {
       case L'S': {
         wchar_t mode = UpperChar(token[2]);
         if (mode == 0 || mode == L'1') {
-          sfx.silentMode = 1;
+          sfx.silentMode = SilentMode::Hidden;
           sfx.silentSwitch = true;
         } else if (mode == L'2') {
-          sfx.silentMode = 2;
+          sfx.silentMode = SilentMode::ProgressOnly;
           sfx.silentSwitch = true;
         } else if (mode == L'P') {
           CopyBounded(sfx.cmdSetupParams, token + 3, kPathChars);

@@ -30,8 +30,8 @@ void ExtractAndRecord() {
     const OverwritePolicy policy = RunOverwritePolicy();
     // A policy that answers every question is the run's overwrite mode too,
     // so the free-space check leaves out the files it keeps.
-    if (policy.overwriteAll) extractOptions.overwriteMode = 1;
-    if (policy.skipExisting) extractOptions.overwriteMode = 2;
+    if (policy.overwriteAll) extractOptions.overwriteMode = OverwriteMode::ReplaceAll;
+    if (policy.skipExisting) extractOptions.overwriteMode = OverwriteMode::SkipAll;
     DialogObserver observer(policy, IsHiddenRun() ? RunVisibility::Hidden : RunVisibility::Shown);
     const RunContext context{runFileSystem, observer, extractOptions, cmdPassword, TemporaryNameSeed()};
     // Large buffers: the run lives on the heap, not on the dialog's stack.

@@ -71,7 +71,7 @@ void RunFlow::ShowDefaultHelp() {
 }
 
 bool RunFlow::MayChooseAnotherFolder() const {
-  return sfx.silentMode == 0 && !sfx.elevatedInstance && !sfx.script.tempMode;
+  return sfx.silentMode == SilentMode::Interactive && !sfx.elevatedInstance && !sfx.script.tempMode;
 }
 
 void RunFlow::Begin() {
@@ -90,12 +90,12 @@ void RunFlow::Begin() {
     RunStage(STAGE_DIALOG_INIT);
     if (sfx.script.dialogText != nullptr) {
       scriptGaveText = true;
-      if (sfx.silentMode == 0) view.ShowText(sfx.script.dialogText);
+      if (sfx.silentMode == SilentMode::Interactive) view.ShowText(sfx.script.dialogText);
       std::free(sfx.script.dialogText);
       sfx.script.dialogText = nullptr;
     }
     // The elevated copy was started after the licence was accepted.
-    if (sfx.silentMode != 1 && !view.AcceptLicence(!sfx.elevatedInstance)) {
+    if (sfx.silentMode != SilentMode::Hidden && !view.AcceptLicence(!sfx.elevatedInstance)) {
       uiState.stopRequested = true;
       view.End();
       return;
@@ -103,8 +103,8 @@ void RunFlow::Begin() {
     RunStage(STAGE_AFTER_LICENCE);
   }
 
-  if (!uiState.logShown && !scriptGaveText && sfx.silentMode == 0) ShowDefaultHelp();
-  if (sfx.silentMode == 2) view.LockDestination(false);
+  if (!uiState.logShown && !scriptGaveText && sfx.silentMode == SilentMode::Interactive) ShowDefaultHelp();
+  if (sfx.silentMode == SilentMode::ProgressOnly) view.LockDestination(false);
   if (sfx.script.tempMode) view.LockDestination(true);
   if (IsHiddenRun()) {
     // A hidden run goes all the way at once and ends however the run went:
@@ -119,7 +119,7 @@ void RunFlow::Begin() {
     }
     return;
   }
-  if (sfx.silentMode != 0 && !uiState.stopRequested) view.StartSoon();
+  if (sfx.silentMode != SilentMode::Interactive && !uiState.stopRequested) view.StartSoon();
 }
 
 void RunFlow::Proceed() {

@@ -31,12 +31,21 @@ enum class OverwriteSwitch : int {
   Keep,          // -o-: keep every one (Overwrite=2)
 };
 
+// How much of a run the user sees: the -s switches and the script's Silent.
+enum class SilentMode : int {
+  Interactive = 0,   // the start dialog waits for the user
+  Hidden = 1,        // no start dialog at all, and no question about a failure
+  ProgressOnly = 2,  // the start dialog shows the progress and starts by itself; its destination is locked
+  // Silent=3 to 9: as ProgressOnly, but the destination field is left as it is.
+  ProgressUnlocked = 3,
+};
+
 struct SfxState {
   // The module file (the windows and the module handle are in uiState).
   wchar_t modulePath[kPathChars];
 
   // Command line.
-  int silentMode;  // 0 interactive, 1 hidden and no questions, 2 progress and no questions
+  SilentMode silentMode;
   bool silentSwitch;
   bool testOnly;  // -t: every member is read and checked, nothing is written or run
   bool elevatedInstance;
@@ -72,7 +81,7 @@ extern SfxState sfx;
 // never shown and nobody is there to answer a window. Only the overwrite and
 // password questions that nothing answered beforehand may still appear; every
 // other ending is told by the exit code alone.
-inline bool IsHiddenRun() { return sfx.silentMode == 1; }
+inline bool IsHiddenRun() { return sfx.silentMode == SilentMode::Hidden; }
 
 // The extraction settings of the process: each run's archive and masks, and
 // the overwrite mode that the user's "to all" answers set for later runs.

@@ -41,6 +41,7 @@ MemberEntry& MemberBatch::Slot(int index) {
 }
 
 bool ExtractionRun::MemberLoop::FieldFailed(ZipStatus result) {
+  run.TakeVolumeEvents();
   if (result == ZR_OK) return false;
   status = CombineStatus(status, result);
   if (result <= ZR_WARN) return false;
@@ -52,6 +53,7 @@ bool ExtractionRun::MemberLoop::FieldFailed(ZipStatus result) {
 // the central directory or where it cannot be read (status and finished set).
 bool ExtractionRun::MemberLoop::ReadCentralEntry(MemberEntry& entry) {
   const CentralRead read = r.ReadCentralEntry(entry, entriesRead);
+  run.TakeVolumeEvents();
   status = CombineStatus(status, read.status);
   if (read.fieldBroken && !scanning) run.status.Report(MessageKind::FileHeaderBroken, ArchiveName(), r.MemberName());
   if (read.step == CentralStep::CountWrong && !scanning) run.status.DamagedArchive(ArchiveName());
@@ -141,10 +143,14 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
   s.status = ZR_OK;
   if (!r.IsMultiVolume()) {
     r.Restore(start);
-  } else if (r.SeekToCentralDirectory() != ZR_OK) {
-    run.status.DamagedArchive(ArchiveName());
-    s.status = ZR_BADERR;
-    s.finished = true;
+  } else {
+    const ZipStatus seek = r.SeekToCentralDirectory();
+    run.TakeVolumeEvents();
+    if (seek != ZR_OK) {
+      run.status.DamagedArchive(ArchiveName());
+      s.status = ZR_BADERR;
+      s.finished = true;
+    }
   }
   return space.Peak();
 }

@@ -12,7 +12,7 @@ ExtractionRun::ExtractionRun(const RunContext& context)
       observer(context.observer),
       options(context.options),
       status(&context.observer),
-      reader(context.archiveFiles != nullptr ? *context.archiveFiles : context.files, *this),
+      reader(context.archiveFiles != nullptr ? *context.archiveFiles : context.files),
       password(context.password),
       temporarySeed(context.temporarySeed),
       inflater(new Inflater()),
@@ -29,7 +29,11 @@ ExtractionRun::~ExtractionRun() {
 RunOutcome ExtractionRun::Execute() {
   RunOutcome result;
   try {
-    result.status = ExtractArchive();
+    try {
+      result.status = ExtractArchive();
+    } catch (const ArchiveUnreadable& failure) {
+      ArchiveUnreadableAbort(failure);
+    }
     if (observer.StopRequested()) {
       status.Update(EXIT_USER_BREAK);
     } else {
@@ -61,33 +65,11 @@ RunOutcome ExtractionRun::Execute() {
   return result;
 }
 
-void ExtractionRun::ArchiveNotOpened(const wchar_t* path) { status.OpenError(nullptr, path); }
-
-void ExtractionRun::ArchiveUnreadable(MessageKind kind, const wchar_t* path) {
-  if (kind == MessageKind::Seek) status.SeekErrorAbort(path);
-  status.ReadErrorAbort(path);
-}
-
-void ExtractionRun::VolumeOpened(const wchar_t* path) { observer.ArchiveOpened(path); }
-
-void ExtractionRun::VolumeMissing(int volume, const wchar_t* path) {
-  if (volume >= 0) volumeNotOpened = true;
-  ReportVolume(volume, path);
-}
-
-void ExtractionRun::ReportVolume(int volume, const wchar_t* path) {
-  if (volume < 0) return;
-  const size_t n = static_cast<size_t>(volume);
-  if (n >= volumesReported.size()) volumesReported.resize(n + 1, false);
-  if (volumesReported[n]) return;
-  volumesReported[n] = true;
-  status.Report(MessageKind::VolumeMissing, path);
-}
-
 ZipStatus ExtractionRun::ExtractArchive() {
   ResetInflater(*inflater);
   progressTotal = progressFinished = progressMember = progressShown = 0;
   ZipStatus result = ProcessArchive();
+  TakeVolumeEvents();
   reader.CloseArchive();
   DiscardOutputFile();
   FreePasswordBuffer();
@@ -99,6 +81,8 @@ ZipStatus ExtractionRun::ProcessArchive() {
   ZipReader& r = reader;
   const wchar_t* archive = r.ArchivePath();
   ZipStatus result = r.LocateArchive();
+  TakeVolumeEvents();
+  if (r.NotOpened()) status.OpenError(nullptr, archive);
   if (result == ZR_NOZIP) status.OpenError(archive, archive);
   if (result == ZR_ERR || result == ZR_BADERR) status.DamagedArchive(archive);
   if (result != ZR_OK) {

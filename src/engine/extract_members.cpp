@@ -31,6 +31,7 @@ void ShowControlCharacters(const wchar_t* name, wchar_t* shown) {
 // cannot be reached (reported).
 bool ExtractionRun::MemberLoop::ReachLocalHeader(const MemberEntry& entry) {
   const LocalSeek seek = r.SeekLocalHeader(entry, memberNumber == 0);
+  run.TakeVolumeEvents();
   for (int i = 0; i < seek.damageReports; ++i) run.status.DamagedArchive(ArchiveName());
   if (seek.volumeCutShort) run.ReportVolume(r.CurrentVolume(), r.ArchivePath());
   status = CombineStatus(status, seek.status);
@@ -42,6 +43,7 @@ bool ExtractionRun::MemberLoop::ReachLocalHeader(const MemberEntry& entry) {
 bool ExtractionRun::MemberLoop::ReadLocalHeader(MemberEntry& entry, const wchar_t* name) {
   const wchar_t* archive = ArchiveName();
   ZipStatus result = r.ReadLocalHeader();
+  run.TakeVolumeEvents();
   if (result != ZR_OK) {
     run.status.DamagedArchive(archive);
     status = CombineStatus(status, result);
@@ -153,11 +155,14 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
   const wchar_t* archive = ArchiveName();
   r.BeginMember(entry);
   run.stream.Plain();
-  if (r.IsMultiVolume() && (entry.diskStart != r.CurrentVolume() || !r.IsOpen()) &&
-      !r.OpenVolume(entry.diskStart, true)) {
-    // Reported once for the volume; the members on the others still come out.
-    s.status = CombineStatus(s.status, ZR_ERR);
-    return true;
+  if (r.IsMultiVolume() && (entry.diskStart != r.CurrentVolume() || !r.IsOpen())) {
+    const bool opened = r.OpenVolume(entry.diskStart, true);
+    run.TakeVolumeEvents();
+    if (!opened) {
+      // Reported once for the volume; the members on the others still come out.
+      s.status = CombineStatus(s.status, ZR_ERR);
+      return true;
+    }
   }
   if (!ReachLocalHeader(entry) || !ReadLocalHeader(entry, name)) return true;
   run.memberSize = r.MemberSize();

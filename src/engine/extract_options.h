@@ -7,6 +7,13 @@
 #include "platform/paths.h"
 #include "platform/text_list.h"
 
+// What to do about a file that exists already under a member's name.
+enum class OverwriteMode : int {
+  Ask = 0,         // ask about each one
+  ReplaceAll = 1,  // replace every one without asking
+  SkipAll = 2,     // keep every one without asking
+};
+
 // Every field starts at zero, so the program's one record takes no room in
 // the executable file; PrepareExtractOptions sets the rest.
 struct ExtractOptions {
@@ -14,7 +21,7 @@ struct ExtractOptions {
   // The destination as messages show it ("." until the program says).
   wchar_t destinationShown[kPathBufferChars] = {};
   TextList names;                              // masks; "*" selects everything
-  int overwriteMode = 0;                       // 0 ask, 1 overwrite all, 2 skip all
+  OverwriteMode overwriteMode = OverwriteMode::Ask;
   bool updateMode = false;                     // keep existing files as new as the member
   bool freshenMode = false;                    // only replace files that already exist
 };

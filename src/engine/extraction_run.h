@@ -6,7 +6,8 @@
 // (Win32 file system, the start dialog), in native tests and under a fuzzer
 // (an in-memory tree, a recording observer).
 //
-// Execute is the one place where a run's abort (ZELT_EXIT) is caught.
+// Execute is the one place where a run's abort (ZELT_EXIT) is caught, and
+// the reader's ArchiveUnreadable, which aborts the run the same way.
 // Members are written relative to the file system's current folder: the
 // destination on Windows, the root of an in-memory tree.
 #pragma once
@@ -62,7 +63,7 @@ struct RunOutcome {
   bool aborted = false;
 };
 
-class ExtractionRun final : private ReaderEvents {
+class ExtractionRun final {
  public:
   explicit ExtractionRun(const RunContext& context);
   ~ExtractionRun();
@@ -80,7 +81,7 @@ class ExtractionRun final : private ReaderEvents {
   // --- Pieces with their own tests ---
   // The pure overwrite decision: comparison result and modes in, action out
   // (Ask where the user must decide).
-  static Action DecideAction(int comparison, int overwriteMode, bool updateMode, bool freshenMode);
+  static Action DecideAction(int comparison, OverwriteMode overwriteMode, bool updateMode, bool freshenMode);
   // -1: no such file or folder; 1: the existing one is as new as the member
   // or newer; 0: the member is newer.
   int CompareWithExisting(const wchar_t* name, uint64_t memberModified);
@@ -102,13 +103,15 @@ class ExtractionRun final : private ReaderEvents {
   // Tests reach single steps of a member through it.
   friend struct ExtractionRunProbe;
 
-  // ReaderEvents.
-  void ArchiveNotOpened(const wchar_t* path) override;
-  [[noreturn]] void ArchiveUnreadable(MessageKind kind, const wchar_t* path) override;
-  void VolumeOpened(const wchar_t* path) override;
-  // A volume that could not be opened (the run then ends with the open
-  // error's code).
-  void VolumeMissing(int volume, const wchar_t* path) override;
+  // What the reader recorded about the volumes since it was last asked, told
+  // in the order it happened: a volume opened is announced, one missing is
+  // reported (and the run then ends with the open error's code). Called
+  // after each reader call that may open a volume, before the run reports
+  // anything else.
+  void TakeVolumeEvents();
+  // The reader could not read or seek: reported like any failed read, and
+  // the run ends (throws ZELT_EXIT).
+  [[noreturn]] void ArchiveUnreadableAbort(const ArchiveUnreadable& failure);
   // Names a volume that is missing or cut short, once per volume.
   void ReportVolume(int volume, const wchar_t* path);
 

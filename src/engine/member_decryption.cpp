@@ -61,6 +61,7 @@ bool ExtractionRun::MemberCheckFailed(uint32_t crc) {
     return true;
   }
   const bool authentic = stream.Authenticate();
+  TakeVolumeEvents();
   return !authentic || (reader.AesVersion1() && crcFailed);
 }
 
@@ -126,10 +127,12 @@ PasswordResult ExtractionRun::PreparePassword(const MemberEntry& entry) {
       return PasswordResult::Damaged;
     unsigned char head[kAesMaxSaltSize + kAesVerifierSize] = {};
     reader.ReadMemberHead(head, saltSize + kAesVerifierSize);
+    TakeVolumeEvents();
     std::memcpy(salt, head, saltSize);
     std::memcpy(verifier, head + saltSize, kAesVerifierSize);
   } else {
     reader.ReadMemberHead(header, sizeof(header));
+    TakeVolumeEvents();
   }
   if (firstEncrypted) {
     firstEncrypted = false;

@@ -8,7 +8,6 @@
 
 #include "engine/extraction_run.h"
 #include "formats/inflate/inflate.h"
-#include "formats/zip/volumes.h"
 #include "formats/zip/zip_status.h"
 #include "platform/crc32.h"
 #include "platform/paths.h"
@@ -65,6 +64,7 @@ void ExtractionRun::CopyStored() {
   unsigned char* window = storedWindow.get();
   for (;;) {
     const size_t count = stream.Read(window, kStoredPiece);
+    TakeVolumeEvents();
     if (count < kStoredPiece) {
       if (count != 0) FlushOutput(window, static_cast<unsigned>(count));
       return;
@@ -134,8 +134,7 @@ bool ExtractionRun::ReportShortVolumes(int firstVolume) {
     const int64_t size = r.VolumeSize(n);
     if (nominal > 0 && size >= 0 && size < nominal - 1024) {
       wchar_t name[kPathBufferChars];
-      CopyBounded(name, r.LastVolumePath(), kPathBufferChars);
-      MakeVolumeName(name, kPathBufferChars, n);
+      r.VolumeName(n, name);
       ReportVolume(n, name);
       found = true;
     }

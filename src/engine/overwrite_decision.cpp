@@ -15,30 +15,30 @@ int ExtractionRun::CompareWithExisting(const wchar_t* name, uint64_t memberModif
   return found.modified >= memberModified ? 1 : 0;
 }
 
-Action ExtractionRun::DecideAction(int comparison, int overwriteMode, bool updateMode, bool freshenMode) {
+Action ExtractionRun::DecideAction(int comparison, OverwriteMode overwriteMode, bool updateMode, bool freshenMode) {
   if (comparison < 0) return freshenMode ? Action::Skip : Action::Extract;
-  if (overwriteMode == 2) return Action::Skip;
+  if (overwriteMode == OverwriteMode::SkipAll) return Action::Skip;
   if (comparison > 0 && (updateMode || freshenMode)) return Action::Skip;
-  return overwriteMode == 1 ? Action::Extract : Action::Ask;
+  return overwriteMode == OverwriteMode::ReplaceAll ? Action::Extract : Action::Ask;
 }
 
 Action ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t size, uint64_t time) {
   // A rename to a name that exists asks again; the loop stands for that.
   for (;;) {
-    if (options.overwriteMode == 2) return Action::Skip;
+    if (options.overwriteMode == OverwriteMode::SkipAll) return Action::Skip;
     // The existing file keeps its attributes until the member replaces it:
     // a member that then fails must leave it as it was.
-    if (options.overwriteMode == 1) return Action::Extract;
+    if (options.overwriteMode == OverwriteMode::ReplaceAll) return Action::Extract;
     wchar_t typed[kPathBufferChars];
     CopyBounded(typed, name, kPathBufferChars);
     switch (observer.AskOverwrite(typed, kPathBufferChars, size, time)) {
       case OverwriteAnswer::YesToAll:
-        options.overwriteMode = 1;
+        options.overwriteMode = OverwriteMode::ReplaceAll;
         [[fallthrough]];
       case OverwriteAnswer::Yes:
         return Action::Extract;
       case OverwriteAnswer::NoToAll:
-        options.overwriteMode = 2;
+        options.overwriteMode = OverwriteMode::SkipAll;
         return Action::Skip;
       case OverwriteAnswer::No:
         return Action::Skip;

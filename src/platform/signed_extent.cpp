@@ -7,6 +7,8 @@
 // says, nothing behind the table's start is ever read as the program's.
 #include "platform/signed_extent.h"
 
+#include "platform/little_endian.h"
+
 namespace {
 
 constexpr size_t kDosHeaderBytes = 64;
@@ -21,12 +23,6 @@ constexpr uint32_t kSecurityEntry = 4;
 constexpr int kMostCertificates = 8;
 // A signature in PKCS#7 form, the kind every signing tool writes.
 constexpr uint32_t kSignedDataType = 2;
-
-uint32_t Get16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Whether the entries from offset fill the table exactly up to end, and each
 // signature fills its entry but for the alignment after it.

@@ -22,8 +22,6 @@
 #include "ui/ui_state.h"
 #include "formats/texts/message_block.h"
 
-MessageTable messageTable;
-
 namespace {
 
 constexpr uint32_t kBlockBytes = 524288;
@@ -95,10 +93,10 @@ bool HasRtlDialog() {
 }  // namespace
 
 void FreeMessageBlock() {
-  std::free(messageTable.blockText);
-  messageTable.blockText = nullptr;
-  messageTable.blockLength = 0;
-  messageTable.rtlLayout = false;
+  std::free(uiState.messageTable.blockText);
+  uiState.messageTable.blockText = nullptr;
+  uiState.messageTable.blockLength = 0;
+  uiState.messageTable.rtlLayout = false;
 }
 
 void LoadMessageBlock(FileSystem& files, const wchar_t* path) {
@@ -124,15 +122,15 @@ void LoadMessageBlock(FileSystem& files, const wchar_t* path) {
       if (text != nullptr) {
         if (length > kMaxBlockChars) length = kMaxBlockChars;
         text[length] = 0;
-        messageTable.blockLength = UnescapeBlock(text, length);
-        messageTable.blockText = text;
+        uiState.messageTable.blockLength = UnescapeBlock(text, length);
+        uiState.messageTable.blockText = text;
       }
     }
   }
 
   wchar_t direction[8];
   Translate(L"LTR", direction, 8, TEXT_DIALOG, L"LTR");
-  messageTable.rtlLayout = HasRtlDialog() || std::wcscmp(direction, L"RTL") == 0;
+  uiState.messageTable.rtlLayout = HasRtlDialog() || std::wcscmp(direction, L"RTL") == 0;
 }
 
 namespace {
@@ -157,7 +155,7 @@ bool FindExactTranslation(const wchar_t* keyText, int type, const wchar_t* conte
   std::unique_ptr<wchar_t[]> found(new (std::nothrow) wchar_t[outSize]);
   // A translation whose conversions differ would read arguments the program
   // never passes: the original is kept for that text.
-  if (found && FindBlockEntry(messageTable.blockText, messageTable.blockLength, key, found.get(), outSize) &&
+  if (found && FindBlockEntry(uiState.messageTable.blockText, uiState.messageTable.blockLength, key, found.get(), outSize) &&
       SameConversions(keyText, found.get())) {
     CopyBounded(out, found.get(), outSize);
     return true;
@@ -184,7 +182,7 @@ bool FindTranslation(const wchar_t* keyText, int type, const wchar_t* context, w
 
 void Translate(const wchar_t* text, wchar_t* out, size_t outSize, int type, const wchar_t* context) {
   if (outSize == 0) return;
-  if (messageTable.blockText != nullptr) {
+  if (uiState.messageTable.blockText != nullptr) {
     // A dialog shown in another language is translated through its Italian
     // text, on which the block's keys are computed.
     wchar_t original[kTextChars];
@@ -202,7 +200,7 @@ const wchar_t* LoadText(unsigned number) {
   wchar_t* buffer = uiState.loadedTexts[uiState.lastLoadedText];
   const LANGID language = UiLanguage();
   LoadStringIn(uiState.moduleHandle, number, language, buffer, kTextChars);
-  if (messageTable.blockText != nullptr) {
+  if (uiState.messageTable.blockText != nullptr) {
     // The block's keys are computed on the Italian text whatever language
     // the program shows, so that one block serves every system.
     wchar_t original[kTextChars];
@@ -216,4 +214,4 @@ const wchar_t* LoadText(unsigned number) {
   return buffer;
 }
 
-unsigned MessageBoxLayoutFlags() { return messageTable.rtlLayout ? MB_RTLREADING | MB_RIGHT : 0u; }
+unsigned MessageBoxLayoutFlags() { return uiState.messageTable.rtlLayout ? MB_RTLREADING | MB_RIGHT : 0u; }

@@ -14,8 +14,6 @@ struct MessageTable {
   bool rtlLayout;
 };
 
-extern MessageTable messageTable;
-
 // Finds and loads the block in the given file, opened through files, then
 // decides the layout direction.
 void LoadMessageBlock(FileSystem& files, const wchar_t* path);

@@ -16,6 +16,7 @@
 
 #include "engine/exit_status.h"
 #include "platform/protected_text.h"
+#include "ui/message_table.h"
 
 class HtmlPane;
 class LogFile;
@@ -39,6 +40,8 @@ struct UiState {
   bool logShown;        // the log has replaced the text pane
   int loggedCount;      // messages reported so far (counted ones included)
 
+  // The module's message block (the translations), if it has one.
+  MessageTable messageTable;
   // The language of every text and dialog, chosen once for the whole run.
   LANGID language;
   bool languageChosen;

@@ -417,7 +417,7 @@ struct CheckedRun {
 
     int policy = setup.bits & 7;
     if (policy == 7) {
-      options.overwriteMode = 1;
+      options.overwriteMode = OverwriteMode::ReplaceAll;
       policy = 0;
     }
     observer.overwritePolicy = policy;

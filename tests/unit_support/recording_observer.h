@@ -110,21 +110,3 @@ class RecordingObserver : public ExtractionObserver {
     return n;
   }
 };
-
-#include "engine/exit_status.h"
-#include "formats/zip/zip_reader.h"
-
-// Reader events for tests that drive the reader alone: a failed open is
-// counted, an unreadable archive ends the test's step as a run would end.
-class TestReaderEvents final : public ReaderEvents {
- public:
-  int notOpened = 0;
-  std::vector<std::u16string> volumes;
-  void ArchiveNotOpened(const wchar_t*) override { ++notOpened; }
-  [[noreturn]] void ArchiveUnreadable(MessageKind, const wchar_t*) override {
-    throw static_cast<ZELT_EXIT>(EXIT_FATAL);
-  }
-  void VolumeOpened(const wchar_t* path) override { volumes.push_back(RecordingObserver::Text(path)); }
-  std::vector<std::u16string> missingVolumes;
-  void VolumeMissing(int, const wchar_t* path) override { missingVolumes.push_back(RecordingObserver::Text(path)); }
-};

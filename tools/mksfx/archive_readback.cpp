@@ -66,15 +66,17 @@ struct LoadedArchive {
   }
 };
 
-class ListEvents final : public ReaderEvents {
- public:
-  void ArchiveNotOpened(const wchar_t* path) override { throw ToolError("cannot open " + WideToUtf8(path)); }
-  [[noreturn]] void ArchiveUnreadable(MessageKind, const wchar_t* path) override {
-    throw ToolError("cannot read " + WideToUtf8(path));
+// A volume the listing needs that is not there ends it.
+void StopAtMissingVolume(ZipReader& reader) {
+  VolumeEvent event;
+  while (reader.TakeVolumeEvent(event)) {
+    if (event.what != VolumeEvent::What::Missing) continue;
+    wchar_t name[kPathBufferChars];
+    reader.VolumeName(event.volume, name);
+    throw ToolError("the volume " + WideToUtf8(name) + " is missing");
   }
-  void VolumeOpened(const wchar_t*) override {}
-  void VolumeMissing(int, const wchar_t* path) override { throw ToolError("the volume " + WideToUtf8(path) + " is missing"); }
-};
+}
+
 
 // A member name as it is stored ('/' between components); the stub's code
 // hands names over with '\\'.
@@ -194,29 +196,26 @@ class TestObserver final : public ExtractionObserver {
   std::vector<wchar_t> previous_;
 };
 
-}  // namespace
-
-int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
-  auto loaded = std::make_unique<LoadedArchive>(path);
-  ListEvents events;
-  auto reader = std::make_unique<ZipReader>(loaded->files, events);
-  reader->SetArchivePath(kArchiveName);
-  ZipReader& r = *reader;
-  if (r.LocateArchive() != ZR_OK) {
+// The listing, over a reader whose failed reads throw.
+int ListReadable(LoadedArchive& loaded, ZipReader& r, const std::string& path, std::ostream& out, std::ostream& err) {
+  const ZipStatus located = r.LocateArchive();
+  StopAtMissingVolume(r);
+  if (r.NotOpened()) throw ToolError("cannot open " + WideToUtf8(r.ArchivePath()));
+  if (located != ZR_OK) {
     err << "mksfx: " << path << ": no archive the stub can read\n";
     return 1;
   }
-  out << path << ": " << loaded->fileSize << " bytes, " << loaded->volumes
-      << (loaded->volumes == 1 ? " volume\n" : " volumes\n");
-  if (loaded->isSigned) out << "signed: the signature covers the first " << loaded->content << " bytes\n";
+  out << path << ": " << loaded.fileSize << " bytes, " << loaded.volumes
+      << (loaded.volumes == 1 ? " volume\n" : " volumes\n");
+  if (loaded.isSigned) out << "signed: the signature covers the first " << loaded.content << " bytes\n";
   bool utf16 = false;
-  const int64_t block = FindBlockMarkerInFile(ReadFromInputFile, loaded->file.get(), &utf16);
+  const int64_t block = FindBlockMarkerInFile(ReadFromInputFile, loaded.file.get(), &utf16);
   if (block >= 0) out << "message block at " << block << (utf16 ? " (UTF-16)\n" : " (8-bit)\n");
 
   // The script is the end record's comment, near the end of what the stub reads.
-  const size_t tail = static_cast<size_t>(std::min<uint64_t>(loaded->content, kScriptSearchBytes));
+  const size_t tail = static_cast<size_t>(std::min<uint64_t>(loaded.content, kScriptSearchBytes));
   Bytes tailBuffer(tail);
-  if (ReadFromInputFile(loaded->file.get(), static_cast<int64_t>(loaded->content - tail), tailBuffer.data(), tail) !=
+  if (ReadFromInputFile(loaded.file.get(), static_cast<int64_t>(loaded.content - tail), tailBuffer.data(), tail) !=
       static_cast<int>(tail))
     throw ToolError("cannot read " + path);
   size_t start = 0;
@@ -242,7 +241,9 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   MemberEntry entry{};
   for (;;) {
     // The stub's own walk: the names listed are the ones it extracts.
-    if (r.ReadCentralEntry(entry, count).step != CentralStep::Entry) break;
+    const CentralStep step = r.ReadCentralEntry(entry, count).step;
+    StopAtMissingVolume(r);
+    if (step != CentralStep::Entry) break;
     const ::CentralHeader& c = r.Central();
     std::string attributes;
     attributes += (c.externalAttributes & 0x10) != 0 ? 'D' : '-';
@@ -266,6 +267,19 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+}  // namespace
+
+int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
+  auto loaded = std::make_unique<LoadedArchive>(path);
+  auto reader = std::make_unique<ZipReader>(loaded->files);
+  reader->SetArchivePath(kArchiveName);
+  try {
+    return ListReadable(*loaded, *reader, path, out, err);
+  } catch (const ArchiveUnreadable& failure) {
+    throw ToolError("cannot read " + WideToUtf8(failure.path));
+  }
+}
+
 int TestArchive(const std::string& path, const std::string& password, bool quiet, std::ostream& out,
                 std::ostream& err) {
   auto loaded = std::make_unique<LoadedArchive>(path);
@@ -274,7 +288,7 @@ int TestArchive(const std::string& path, const std::string& password, bool quiet
   TestObserver observer(extracted, progress);
   ExtractOptions options;
   PrepareExtractOptions(options, kArchiveName, false, false);
-  options.overwriteMode = 1;
+  options.overwriteMode = OverwriteMode::ReplaceAll;
   ProtectedText secret;
   std::vector<wchar_t> wide;
   for (char c : password) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));

@@ -8,24 +8,23 @@
 
 #include <vector>
 
+#include "platform/little_endian.h"
+
 namespace mksfx {
 namespace {
 
 constexpr uint32_t kInitialisedData = 0x40;
 
-uint16_t Get16(const Bytes& b, size_t at) {
-  if (at + 2 > b.size()) throw ToolError("the stub is cut short");
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+// The image's fields at an offset: one that would run past its end means
+// the stub is cut short.
+const unsigned char* Field(const Bytes& b, size_t at, size_t size) {
+  if (at + size > b.size()) throw ToolError("the stub is cut short");
+  return b.data() + at;
 }
-uint32_t Get32(const Bytes& b, size_t at) { return Get16(b, at) | (static_cast<uint32_t>(Get16(b, at + 2)) << 16); }
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<unsigned char>(v);
-  b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
+uint16_t Get16(const Bytes& b, size_t at) { return ::Get16(Field(b, at, 2)); }
+uint32_t Get32(const Bytes& b, size_t at) { return ::Get32(Field(b, at, 4)); }
+void Put16(Bytes& b, size_t at, uint32_t v) { ::Put16(b.data() + at, v); }
+void Put32(Bytes& b, size_t at, uint32_t v) { ::Put32(b.data() + at, v); }
 uint32_t AlignUp(uint32_t v, uint32_t alignment) { return (v + alignment - 1) / alignment * alignment; }
 
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }

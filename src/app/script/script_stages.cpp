@@ -59,8 +59,19 @@ int FindCommand(const wchar_t* name) {
 // Silent=1 (or the switch for it) is final: a hidden run must never turn
 // into one that asks questions halfway.
 void ApplySilent(const wchar_t* value) {
-  if (sfx.silentMode == 1) return;
-  sfx.silentMode = IsDigitChar(value[0]) ? value[0] - L'0' : 2;
+  if (sfx.silentMode == SilentMode::Hidden) return;
+  switch (value[0]) {
+    case L'0':
+      sfx.silentMode = SilentMode::Interactive;
+      return;
+    case L'1':
+      sfx.silentMode = SilentMode::Hidden;
+      return;
+    default:
+      // No digit (Silent, Silent=yes) is a progress-only run.
+      sfx.silentMode = IsDigitChar(value[0]) && value[0] != L'2' ? SilentMode::ProgressUnlocked
+                                                                  : SilentMode::ProgressOnly;
+  }
 }
 
 void ApplyOverwrite(const wchar_t* value) {
@@ -164,7 +175,7 @@ bool RunCommand(HWND window, int command, int stage, ScriptLine& line, const wch
       if (stage == STAGE_PREPARE) {
         s.tempMode = true;
         // Nobody is to pick a folder, so the extraction starts by itself.
-        if (sfx.silentMode == 0) sfx.silentMode = 2;
+        if (sfx.silentMode == SilentMode::Interactive) sfx.silentMode = SilentMode::ProgressOnly;
       } else if (stage == STAGE_AFTER_LICENCE) {
         AskForTempFolder(window, line);
       }

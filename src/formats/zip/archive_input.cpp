@@ -1,69 +1,97 @@
-// The buffered archive input: one block of the archive file, a read pointer
-// and a count. Header readers copy runs of bytes out of it; member data is
-// handed out through NextByte and spans, which refill, cross volumes and
-// stop at the member's end.
+#include "formats/zip/archive_input.h"
+
 #include <cstring>
 
-#include "formats/zip/member_names.h"
-#include "formats/zip/zip_reader.h"
-#include "formats/zip/zip_status.h"
-#include "platform/crc32.h"
-#include "platform/paths.h"
-
-int64_t ZipReader::ArchivePosition() {
-  const int64_t position = archiveFile ? archiveFile->Position() : -1;
-  if (position < 0) events.ArchiveUnreadable(MessageKind::Seek, archivePath);
-  return position;
+void ArchiveInput::Reset() {
+  blockStart = 0;
+  blockOpens = volumes.Opens();
+  readPointer = buffer;
+  available = 0;
 }
 
-void ZipReader::SeekArchive(int64_t position) {
-  if (!archiveFile || !archiveFile->Seek(position)) events.ArchiveUnreadable(MessageKind::Seek, archivePath);
+void ArchiveInput::Forget() {
+  blockStart = -1;
+  readPointer = buffer;
+  available = 0;
 }
 
-int ZipReader::ReadArchive(void* destination, uint32_t count) {
-  if (!archiveFile) return 0;
-  const int64_t got = archiveFile->Read(destination, count);
-  if (got < 0) events.ArchiveUnreadable(MessageKind::Read, archivePath);
-  return static_cast<int>(got);
+void ArchiveInput::StartBlockHere() {
+  blockStart = volumes.Position();
+  blockOpens = volumes.Opens();
 }
 
-ZipStatus ZipReader::SeekToOffset(int64_t offset) {
-  int64_t request;
-  if (__builtin_add_overflow(offset, Adjustment(), &request) || request < 0) return ZR_BADERR;
-  if (!archiveFile) return ZR_EOF;
-  int64_t within = request % kBlockSize;
-  int64_t block = request - within;
-  if (block == blockStart) {
-    available += (readPointer - blockBuffer) - within;
-    readPointer = blockBuffer + within;
+ZipStatus ArchiveInput::SeekTo(int64_t position) {
+  const int64_t within = position % kBlockSize;
+  const int64_t block = position - within;
+  if (Holds(block)) {
+    available += (readPointer - buffer) - within;
+    readPointer = buffer + within;
     return ZR_OK;
   }
-  SeekArchive(block);
-  blockStart = ArchivePosition();
-  int got = ReadArchive(blockBuffer, kBlockSize);
+  volumes.Seek(block);
+  StartBlockHere();
+  const int got = volumes.Read(buffer, kBlockSize);
   available = got;
-  readPointer = blockBuffer;
+  readPointer = buffer;
   if (got <= 0) {
     available = 0;
     return ZR_EOF;
   }
-  readPointer = blockBuffer + within;
+  readPointer = buffer + within;
   available -= within;
   return ZR_OK;
 }
 
-int32_t ZipReader::ReadBytes(void* destination, int32_t count) {
+bool ArchiveInput::SeekToHeader(int64_t position) {
+  const int64_t within = position % kBlockSize;
+  const int64_t block = position - within;
+  if (Holds(block) && !volumes.IsMultiVolume()) {
+    available += (readPointer - buffer) - within;
+    readPointer = buffer + within;
+    return true;
+  }
+  volumes.Seek(block);
+  StartBlockHere();
+  const int got = volumes.ReadSpanning(buffer, kBlockSize);
+  if (got <= within) {
+    available = 0;
+    return false;
+  }
+  readPointer = buffer + within;
+  available = got - within;
+  return true;
+}
+
+const unsigned char* ArchiveInput::ReadWindowBefore(int64_t limit, int64_t searchLength, int64_t* length) {
+  // The window is at most the end record's search window and a ZIP64
+  // record, far less than a block: it comes in one read, so a record is
+  // always seen whole and the choice among several can be made.
+  const int64_t window = searchLength < limit ? searchLength : limit;
+  blockStart = limit - window;
+  blockOpens = volumes.Opens();
+  volumes.Seek(blockStart);
+  const int got = window > 0 ? volumes.Read(buffer, static_cast<uint32_t>(window)) : 0;
+  *length = window;
+  return got < window ? nullptr : buffer;
+}
+
+void ArchiveInput::StopAt(int64_t p, int64_t length) {
+  readPointer = buffer + p;
+  available = length - p;
+}
+
+int32_t ArchiveInput::ReadBytes(void* destination, int32_t count) {
   auto* out = static_cast<unsigned char*>(destination);
   int32_t copied = 0;
   while (copied < count) {
     if (available <= 0) {
-      int n = ReadSpanning(blockBuffer, kBlockSize);
+      int n = volumes.ReadSpanning(buffer, kBlockSize);
       if (n <= 0) {
         available = 0;
         return copied;
       }
       available = n;
-      readPointer = blockBuffer;
+      readPointer = buffer;
       blockStart += kBlockSize;
     }
     int64_t step = count - copied;
@@ -76,7 +104,7 @@ int32_t ZipReader::ReadBytes(void* destination, int32_t count) {
   return count;
 }
 
-bool ZipReader::SkipBytes(int32_t count) {
+bool ArchiveInput::SkipBytes(int32_t count) {
   // Read rather than seek: the bytes may run on into the next volume.
   unsigned char scratch[512];
   while (count > 0) {
@@ -87,57 +115,88 @@ bool ZipReader::SkipBytes(int32_t count) {
   return true;
 }
 
-int ZipReader::NextByteRefill() {
+int ArchiveInput::Refill() {
   if (memberRemaining <= 0) {
     memberRemaining -= 1;
     available = 0;
     return -1;
   }
-  int n = ReadSpanning(blockBuffer, kBlockSize);
+  int n = volumes.ReadSpanning(buffer, kBlockSize);
   available = n > 0 ? n : 0;
   if (n <= 0) return -1;
   blockStart += kBlockSize;
-  readPointer = blockBuffer;
-  ClampToMember();
+  readPointer = buffer;
+  Clamp();
   if (available <= 0) return -1;  // a clamp that left nothing: the member has ended
   available -= 1;
   return *readPointer++;
 }
 
-ZipStatus ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
-  // A field that is not there leaves no name or extra field of an earlier
-  // header behind.
-  if (kind == FIELD_NAME) memberName[0] = 0;
-  if (kind == FIELD_EXTRA) extraLength = 0;
-  if (length == 0) return ZR_OK;
-  if (kind == FIELD_SKIP) return SkipBytes(length) ? ZR_OK : ZR_EOF;
-  if (kind == FIELD_NAME) {
-    int rest = 0;
-    ZipStatus result = ZR_OK;
-    int want = length;
-    if (length >= kNameChars) {
-      rest = length - (kNameChars - 1);
-      want = kNameChars - 1;
-      result = ZR_WARN;
-    }
-    nameCrc = 0;
-    nameHasNul = false;
-    char raw[kNameChars];
-    // A name cut short by the end of the data is never taken from whatever
-    // the buffer held before: it counts as a record cut short.
-    if (ReadBytes(raw, want) < want) return ZR_EOF;
-    nameCrc = ~UpdateCrc32(0xFFFFFFFFu, raw, static_cast<size_t>(want));
-    nameHasNul = std::memchr(raw, 0, static_cast<size_t>(want)) != nullptr;
-    raw[want] = 0;
-    DecodeMemberName(raw, flags, host);
-    CopyWithBackslashes(memberName, memberName, kNameChars);
-    if (rest > 0 && !SkipBytes(rest)) return ZR_EOF;
-    return result;
+void ArchiveInput::Clamp() {
+  int64_t visible = static_cast<int32_t>(available);
+  if (visible > memberRemaining) {
+    int64_t keep = memberRemaining > 0 ? memberRemaining : 0;
+    deferredCount = available - keep;
+    deferredPointer = readPointer + keep;
+    available = keep;
+    memberRemaining -= keep;
+  } else {
+    deferredCount = 0;
+    memberRemaining -= available;
   }
-  if (kind == FIELD_EXTRA) {
-    if (ReadBytes(extraBuffer, length) < length) return ZR_EOF;
-    extraLength = length;
-    return ZR_OK;
+}
+
+void ArchiveInput::Release() {
+  if (available > 0) memberRemaining += available;
+  if (deferredCount > 0) {
+    int64_t rest = static_cast<int32_t>(static_cast<uint32_t>(memberRemaining));
+    // Reads past the member's end (each -1) take nothing from the buffer, so
+    // they must not move the pointer past bytes that follow the member.
+    if (rest < 0) rest = 0;
+    available = deferredCount + rest;
+    readPointer = deferredPointer - rest;
+    deferredCount = 0;
+  } else if (available < 0) {
+    available = 0;
   }
-  return ZR_OK;
+}
+
+void ArchiveInput::HoldBack(int64_t trailerBytes) {
+  memberRemaining -= trailerBytes;
+  trailerRemaining = trailerBytes;
+}
+
+size_t ArchiveInput::ReadHeldBack(unsigned char* bytes, size_t count) {
+  // The trailer follows the data; it is read under a clamp of its own,
+  // which the member's end releases as it would the data's.
+  Release();
+  memberRemaining = trailerRemaining;
+  trailerRemaining = 0;
+  Clamp();
+  return Take(bytes, count);
+}
+
+size_t ArchiveInput::Take(unsigned char* bytes, size_t count) {
+  size_t got = 0;
+  for (; got < count; ++got) {
+    const int byte = NextByte();
+    if (byte < 0) break;
+    bytes[got] = static_cast<unsigned char>(byte);
+  }
+  return got;
+}
+
+ReaderMark ArchiveInput::Mark() {
+  return {volumes.IsMultiVolume() ? -1 : volumes.Position(), blockStart, readPointer - buffer, available};
+}
+
+void ArchiveInput::Restore(const ReaderMark& mark) {
+  // The block is read again rather than kept: members read since may have
+  // used the buffer.
+  volumes.Seek(mark.blockStart);
+  StartBlockHere();
+  volumes.ReadSpanning(buffer, kBlockSize);
+  readPointer = buffer + mark.offset;
+  available = mark.available;
+  if (mark.filePosition >= 0) volumes.Seek(mark.filePosition);
 }

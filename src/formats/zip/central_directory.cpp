@@ -1,6 +1,5 @@
 // Walking the central directory: one entry at a time, its name, extra field
-// and comment read and the Unicode path block applied, and marks that bring
-// the input back to where the walk stopped after members were read.
+// and comment read and the Unicode path block applied.
 #include <cstdint>
 
 #include "formats/zip/extra_fields.h"
@@ -12,16 +11,17 @@
 
 ZipStatus ZipReader::SeekToCentralDirectory() {
   const EndRecord& e = end;
+  const bool multiVolume = volumes.IsMultiVolume();
   if (multiVolume && e.centralDirectoryDisk != e.thisDisk) {
-    if (!OpenVolume(e.centralDirectoryDisk, false)) return ZR_ERR;
-  } else if (multiVolume && currentVolume >= 0 && currentVolume != e.thisDisk) {
-    if (!OpenVolume(e.thisDisk, false)) return ZR_ERR;
-    currentVolume = -1;
+    if (!volumes.SwitchTo(e.centralDirectoryDisk, false)) return ZR_ERR;
+  } else if (multiVolume && volumes.CurrentVolume() >= 0 && volumes.CurrentVolume() != e.thisDisk) {
+    if (!volumes.SwitchTo(e.thisDisk, false)) return ZR_ERR;
+    volumes.ForgetCurrentVolume();
   }
   ZipStatus seek = SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
   if (seek != ZR_OK) return seek;
   unsigned char signature[4];
-  if (ReadBytes(signature, 4) != 4 || !HasSignature(signature, kCentralSignature)) return ZR_ERR;
+  if (input.ReadBytes(signature, 4) != 4 || !HasSignature(signature, kCentralSignature)) return ZR_ERR;
   // Back onto the signature: the member loop reads it again.
   return SeekToOffset(static_cast<int64_t>(e.centralDirectoryOffset));
 }
@@ -29,7 +29,7 @@ ZipStatus ZipReader::SeekToCentralDirectory() {
 CentralRead ZipReader::ReadCentralEntry(MemberEntry& entry, uint64_t entriesRead) {
   currentEntry = &entry;
   unsigned char signature[4];
-  if (ReadBytes(signature, 4) < 4) return {CentralStep::Failed, ZR_EOF, false};
+  if (input.ReadBytes(signature, 4) < 4) return {CentralStep::Failed, ZR_EOF, false};
   if (!HasSignature(signature, kCentralSignature)) {
     if (static_cast<uint16_t>(end.totalEntries) != static_cast<uint16_t>(entriesRead) && end.totalEntries != 0xFFFF)
       return {CentralStep::CountWrong, ZR_BADERR, false};
@@ -62,19 +62,4 @@ void ZipReader::ReplaceNameFromUnicodePath(ExtraView extra) {
   DecodeUtf8(unicodePath, memberName, kNameChars);
   PrecomposeName(memberName, kNameChars);
   CopyWithBackslashes(memberName, memberName, kNameChars);
-}
-
-ReaderMark ZipReader::Mark() {
-  return {multiVolume ? -1 : ArchivePosition(), blockStart, readPointer - blockBuffer, available};
-}
-
-void ZipReader::Restore(const ReaderMark& mark) {
-  // The block is read again rather than kept: members read since may have
-  // used the buffer.
-  SeekArchive(mark.blockStart);
-  blockStart = ArchivePosition();
-  ReadSpanning(blockBuffer, kBlockSize);
-  readPointer = blockBuffer + mark.offset;
-  available = mark.available;
-  if (mark.filePosition >= 0) SeekArchive(mark.filePosition);
 }

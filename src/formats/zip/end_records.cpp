@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "formats/zip/end_record_search.h"
-#include "formats/zip/volumes.h"
 #include "formats/zip/zip_fields.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
@@ -19,41 +18,17 @@ constexpr int64_t kEndSearchWindow = static_cast<int64_t>(kEndRecordWindow);
 
 }  // namespace
 
-void ZipReader::StopAt(int64_t p, int64_t got) {
-  readPointer = blockBuffer + p;
-  available = got - p;
-}
-
-void ZipReader::SetArchivePath(const wchar_t* path) { CopyBounded(archivePath, path, kPathBufferChars); }
-
-int ZipReader::OpenArchiveFile() {
-  archiveFile = files.OpenForReading(archivePath);
-  if (archiveFile) return 0;
-  events.ArchiveNotOpened(archivePath);
-  return 1;
-}
-
-int64_t ZipReader::ReadWindowBefore(int64_t limit, int64_t searchLength) {
-  // The window is at most the end record's search window and a ZIP64
-  // record, far less than a block: it comes in one read, so a record is
-  // always seen whole and the choice among several can be made.
-  const int64_t window = searchLength < limit ? searchLength : limit;
-  blockStart = limit - window;
-  SeekArchive(blockStart);
-  const int got = window > 0 ? ReadArchive(blockBuffer, static_cast<uint32_t>(window)) : 0;
-  return got < window ? -1 : window;
-}
-
 ZipStatus ZipReader::FindEndRecord(int64_t searchLength) {
-  const int64_t window = ReadWindowBefore(archiveLength, searchLength);
-  if (window < 0) return ZR_ERR;
-  const int64_t p = ChooseEndRecord(blockBuffer, static_cast<size_t>(window));
+  int64_t window = 0;
+  const unsigned char* bytes = input.ReadWindowBefore(archiveLength, searchLength, &window);
+  if (bytes == nullptr) return ZR_ERR;
+  const int64_t p = ChooseEndRecord(bytes, static_cast<size_t>(window));
   if (p < 0) return ZR_ERR;
-  StopAt(p, window);
-  endRecordPosition = blockStart + p;
+  input.StopAt(p, window);
+  endRecordPosition = input.Position();
 
   unsigned char record[kEndRecordSize];
-  if (ReadBytes(record, kEndRecordSize) < kEndRecordSize) return ZR_EOF;
+  if (input.ReadBytes(record, kEndRecordSize) < kEndRecordSize) return ZR_EOF;
   EndRecord& e = end;
   e.thisDisk = Get16(record + 4);
   e.centralDirectoryDisk = Get16(record + 6);
@@ -77,27 +52,25 @@ ZipStatus ZipReader::FindEndRecord(int64_t searchLength) {
 bool ZipReader::FindZip64EndRecord(int64_t searchLength) {
   // Only in front of the end record: a ZIP64 record behind it belongs to an
   // archive inside the comment.
-  const int64_t window = ReadWindowBefore(endRecordPosition, searchLength);
-  const int64_t p = window < 0 ? -1
-                               : ScanBackward(blockBuffer, static_cast<size_t>(window), kZip64RecordSize,
-                                              kZip64EndSignature, [](size_t) { return true; });
+  int64_t window = 0;
+  const unsigned char* bytes = input.ReadWindowBefore(endRecordPosition, searchLength, &window);
+  const int64_t p = bytes == nullptr ? -1
+                                     : ScanBackward(bytes, static_cast<size_t>(window), kZip64RecordSize,
+                                                    kZip64EndSignature, [](size_t) { return true; });
   if (p >= 0) {
-    StopAt(p, window);
+    input.StopAt(p, window);
     return true;
   }
-  // The buffer holds no block the input may use.
-  blockStart = -1;
-  readPointer = blockBuffer;
-  available = 0;
+  input.Forget();
   return false;
 }
 
 ZipStatus ZipReader::ReadZip64EndRecord(int64_t searchLength) {
   if (!FindZip64EndRecord(searchLength)) return ZR_OK;
-  int64_t position = blockStart + (readPointer - blockBuffer);
+  const int64_t position = input.Position();
   unsigned char record[60] = {};
   // The record itself (56 bytes) must be whole; the 4 bytes after it are not needed.
-  if (ReadBytes(record, 60) < kZip64RecordSize) return ZR_EOF;
+  if (input.ReadBytes(record, 60) < kZip64RecordSize) return ZR_EOF;
   EndRecord& e = end;
   uint16_t disk = static_cast<uint16_t>(Get32(record + 16));
   uint16_t cdDisk = static_cast<uint16_t>(Get32(record + 20));
@@ -124,26 +97,27 @@ ZipStatus ZipReader::ReadZip64EndRecord(int64_t searchLength) {
 }
 
 ZipStatus ZipReader::LocateArchive() {
+  notOpened = false;
   FileFacts found;
-  if (!files.Lookup(archivePath, found)) return ZR_NOZIP;
+  if (!files.Lookup(volumes.Path(), found)) return ZR_NOZIP;
   if (found.isDirectory) return ZR_ISDIR;
-  if (OpenArchiveFile() != 0) return ZR_NOZIP;
-  CopyBounded(lastVolumePath, archivePath, kPathBufferChars);
+  if (!volumes.OpenFirst()) {
+    notOpened = true;
+    return ZR_NOZIP;
+  }
   savedAdjustment = 0;
   adjustmentGuessed = false;
-  archiveLength = archiveFile->Length();
-  if (archiveLength < 0) events.ArchiveUnreadable(MessageKind::Seek, archivePath);
-  blockStart = 0;
-  readPointer = blockBuffer;
-  available = 0;
+  archiveLength = volumes.Length();
+  if (archiveLength < 0) throw ArchiveUnreadable{MessageKind::Seek, volumes.Path()};
+  input.Reset();
 
   int64_t window = archiveLength < kEndSearchWindow ? archiveLength : kEndSearchWindow;
   if (FindEndRecord(window) != ZR_OK) {
     CloseArchive();
     return ZR_ERR;
   }
-  multiVolume = end.thisDisk != 0;
-  currentVolume = -1;
+  volumes.SetLastVolume(end.thisDisk);
+  const bool multiVolume = volumes.IsMultiVolume();
 
   const EndRecord& e = end;
   // Of a split archive only the part of the central directory on the last
@@ -152,12 +126,9 @@ ZipStatus ZipReader::LocateArchive() {
   if (multiVolume && e.centralDirectoryDisk < e.thisDisk) {
     int64_t before = -static_cast<int64_t>(e.centralDirectoryOffset);
     for (int n = e.centralDirectoryDisk; n < e.thisDisk; ++n) {
-      const int64_t size = VolumeSize(n);
+      const int64_t size = volumes.SizeOf(n);
       if (size < 0) {
-        wchar_t name[kPathBufferChars];
-        CopyBounded(name, lastVolumePath, kPathBufferChars);
-        MakeVolumeName(name, kPathBufferChars, n);
-        events.VolumeMissing(n, name);
+        volumes.RecordMissing(n);
         CloseArchive();
         return ZR_ERR;
       }
@@ -168,14 +139,14 @@ ZipStatus ZipReader::LocateArchive() {
     CloseArchive();
     return ZR_ERR;
   }
-  offsetAdjustment = endRecordPosition - expectedEnd;
+  const int64_t adjustment = endRecordPosition - expectedEnd;
+  volumes.SetOffsetAdjustment(adjustment);
   ZipStatus status = ZR_OK;
-  if (offsetAdjustment < 0) {
+  if (adjustment < 0) {
     status = ZR_ERR;
-  } else if (offsetAdjustment > 0 && e.centralDirectoryOffset == 0 &&
-             e.centralDirectorySize != 0 && !multiVolume) {
-    end.centralDirectoryOffset = static_cast<uint64_t>(offsetAdjustment);
-    offsetAdjustment = 0;
+  } else if (adjustment > 0 && e.centralDirectoryOffset == 0 && e.centralDirectorySize != 0 && !multiVolume) {
+    end.centralDirectoryOffset = static_cast<uint64_t>(adjustment);
+    volumes.SetOffsetAdjustment(0);
     status = ZR_ERR;
   }
   if (expectedEndPosition == 0 && e.centralDirectorySize == 0) {
@@ -193,7 +164,7 @@ ZipStatus ZipReader::LocateArchive() {
 
   // The offsets may already be file positions (data after the end record
   // makes the adjustment come out wrong): try without it.
-  offsetAdjustment = 0;
+  volumes.SetOffsetAdjustment(0);
   seek = SeekToCentralDirectory();
   if (seek == ZR_OK) return CombineStatus(status, seek);
   CloseArchive();

@@ -2,11 +2,15 @@
 // before the end of the data counts as cut short: its missing bytes are never
 // taken from whatever the buffer held before.
 #include <cstdint>
+#include <cstring>
 
 #include "formats/zip/extra_fields.h"
+#include "formats/zip/member_names.h"
 #include "formats/zip/zip_fields.h"
 #include "formats/zip/zip_reader.h"
 #include "formats/zip/zip_status.h"
+#include "platform/crc32.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -22,7 +26,7 @@ int64_t RemainingFor(uint64_t compressedSize) {
 
 ZipStatus ZipReader::ReadCentralHeader() {
   unsigned char b[42];
-  if (ReadBytes(b, 42) < 42) return ZR_EOF;
+  if (input.ReadBytes(b, 42) < 42) return ZR_EOF;
   CentralHeader& c = central;
   c.madeByVersion = b[0];
   c.madeByHost = b[1];
@@ -52,7 +56,7 @@ ZipStatus ZipReader::ReadCentralHeader() {
 
 ZipStatus ZipReader::ReadLocalHeader() {
   unsigned char b[26];
-  if (ReadBytes(b, 26) < 26) return ZR_EOF;
+  if (input.ReadBytes(b, 26) < 26) return ZR_EOF;
   LocalHeader& l = local;
   l.flags = Get16(b + 2);
   l.method = Get16(b + 4);
@@ -68,7 +72,7 @@ ZipStatus ZipReader::ReadLocalHeader() {
     l.compressedSize = static_cast<uint64_t>(currentEntry->compressedSize);
     l.uncompressedSize = static_cast<uint64_t>(currentEntry->uncompressedSize);
   }
-  memberRemaining = RemainingFor(l.compressedSize);
+  input.SetMemberRemaining(RemainingFor(l.compressedSize));
   memberSize = l.uncompressedSize;
   return ZR_OK;
 }
@@ -101,7 +105,7 @@ void ZipReader::ApplyLocalZip64(ExtraView extra) {
   }
   if (v.compressedSize != l.compressedSize) {
     l.compressedSize = v.compressedSize;
-    memberRemaining = RemainingFor(v.compressedSize);
+    input.SetMemberRemaining(RemainingFor(v.compressedSize));
   }
 }
 
@@ -116,3 +120,41 @@ void ZipReader::ApplyAesToMethod(ExtraView extra, unsigned short& method) {
 }
 
 void ZipReader::ApplyLocalAes(ExtraView extra) { ApplyAesToMethod(extra, local.method); }
+
+ZipStatus ZipReader::ReadHeaderField(uint16_t length, int kind, uint16_t* flags, int host) {
+  // A field that is not there leaves no name or extra field of an earlier
+  // header behind.
+  if (kind == FIELD_NAME) memberName[0] = 0;
+  if (kind == FIELD_EXTRA) extraLength = 0;
+  if (length == 0) return ZR_OK;
+  if (kind == FIELD_SKIP) return input.SkipBytes(length) ? ZR_OK : ZR_EOF;
+  if (kind == FIELD_NAME) {
+    int rest = 0;
+    ZipStatus result = ZR_OK;
+    int want = length;
+    if (length >= kNameChars) {
+      rest = length - (kNameChars - 1);
+      want = kNameChars - 1;
+      result = ZR_WARN;
+    }
+    nameCrc = 0;
+    nameHasNul = false;
+    char raw[kNameChars];
+    // A name cut short by the end of the data is never taken from whatever
+    // the buffer held before: it counts as a record cut short.
+    if (input.ReadBytes(raw, want) < want) return ZR_EOF;
+    nameCrc = ~UpdateCrc32(0xFFFFFFFFu, raw, static_cast<size_t>(want));
+    nameHasNul = std::memchr(raw, 0, static_cast<size_t>(want)) != nullptr;
+    raw[want] = 0;
+    DecodeMemberName(raw, flags, host);
+    CopyWithBackslashes(memberName, memberName, kNameChars);
+    if (rest > 0 && !input.SkipBytes(rest)) return ZR_EOF;
+    return result;
+  }
+  if (kind == FIELD_EXTRA) {
+    if (input.ReadBytes(extraBuffer, length) < length) return ZR_EOF;
+    extraLength = length;
+    return ZR_OK;
+  }
+  return ZR_OK;
+}

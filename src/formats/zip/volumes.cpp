@@ -1,11 +1,11 @@
-// Volume names and switching for split archives. The reader's archive path is
-// changed at every switch, so it always names the volume that is open; the
-// last volume is the file the run started with, whatever its name.
+// Volume names, switching and the reads of the open file. The archive path
+// is changed at every switch, so it always names the volume that is open;
+// the last volume is the file the run started with, whatever its name.
 #include "formats/zip/volumes.h"
 
 #include <cstdint>
 
-#include "formats/zip/zip_reader.h"
+#include "formats/zip/archive_unreadable.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 
@@ -22,48 +22,92 @@ void MakeVolumeName(wchar_t* path, size_t capacity, int n) {
   SetExtension(path, suffix, capacity);
 }
 
-bool ZipReader::OpenVolume(int n, bool announce) {
-  wchar_t* name = archivePath;
+bool ArchiveVolumes::OpenFirst() {
+  archiveFile = files.OpenForReading(archivePath);
+  if (!archiveFile) return false;
+  ++opens;
+  CopyBounded(lastVolumePath, archivePath, kPathBufferChars);
+  return true;
+}
+
+void ArchiveVolumes::SetLastVolume(int last) {
+  lastVolume = last;
+  multiVolume = last != 0;
+  currentVolume = -1;
+}
+
+void ArchiveVolumes::NameOf(int n, wchar_t* name) const {
   CopyBounded(name, lastVolumePath, kPathBufferChars);
-  if (n != end.thisDisk) MakeVolumeName(name, kPathBufferChars, n);
+  if (n != lastVolume) MakeVolumeName(name, kPathBufferChars, n);
+}
+
+bool ArchiveVolumes::SwitchTo(int n, bool announce) {
+  NameOf(n, archivePath);
   currentVolume = n;
-  // The buffer holds bytes of another file now: no seek may reuse it.
-  blockStart = -1;
-  CloseArchive();
-  archiveFile = files.OpenForReading(name);
+  Close();
+  archiveFile = files.OpenForReading(archivePath);
+  ++opens;
   if (!archiveFile) {
     volumeFailed = true;
-    events.VolumeMissing(n, name);
+    Record(VolumeEvent::What::Missing, n);
     return false;
   }
   // The last volume may be the program with the volume appended: reading on
   // into it starts where the volume does.
-  if (n == end.thisDisk && offsetAdjustment > 0) SeekArchive(offsetAdjustment);
-  if (announce) events.VolumeOpened(name);
+  if (n == lastVolume && offsetAdjustment > 0) Seek(offsetAdjustment);
+  if (announce) Record(VolumeEvent::What::Opened, n);
   return true;
 }
 
-int ZipReader::ReadSpanning(void* destination, uint32_t count) {
+int64_t ArchiveVolumes::SizeOf(int n) const {
+  wchar_t name[kPathBufferChars];
+  NameOf(n, name);
+  FileFacts found;
+  if (!files.Lookup(name, found) || found.isDirectory) return -1;
+  return found.size > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(found.size);
+}
+
+void ArchiveVolumes::RecordMissing(int n) { Record(VolumeEvent::What::Missing, n); }
+
+bool ArchiveVolumes::TakeEvent(VolumeEvent& event) {
+  if (taken >= events.size()) return false;
+  event = events[taken++];
+  if (taken == events.size()) {
+    events.clear();
+    taken = 0;
+  }
+  return true;
+}
+
+int64_t ArchiveVolumes::Position() {
+  const int64_t position = archiveFile ? archiveFile->Position() : -1;
+  if (position < 0) throw ArchiveUnreadable{MessageKind::Seek, archivePath};
+  return position;
+}
+
+void ArchiveVolumes::Seek(int64_t position) {
+  if (!archiveFile || !archiveFile->Seek(position)) throw ArchiveUnreadable{MessageKind::Seek, archivePath};
+}
+
+int ArchiveVolumes::Read(void* destination, uint32_t count) {
   if (!archiveFile) return 0;
-  int got = ReadArchive(destination, count);
+  const int64_t got = archiveFile->Read(destination, count);
+  if (got < 0) throw ArchiveUnreadable{MessageKind::Read, archivePath};
+  return static_cast<int>(got);
+}
+
+int ArchiveVolumes::ReadSpanning(void* destination, uint32_t count) {
+  if (!archiveFile) return 0;
+  int got = Read(destination, count);
   if (!multiVolume || got == static_cast<int>(count) || got < 0 || currentVolume < 0 ||
-      currentVolume >= end.thisDisk)
+      currentVolume >= lastVolume)
     return got;
   // The volume ended inside the request. What it held comes back alone: the
   // next volume is opened only by a read that starts at its beginning, so a
   // volume that is missing fails only what lies on it, never the end of a
   // member on this one that a large read ran past.
   if (got > 0) return got;
-  if (!OpenVolume(currentVolume + 1, true)) return got;
-  int more = ReadArchive(static_cast<unsigned char*>(destination) + got, count - got);
+  if (!SwitchTo(currentVolume + 1, true)) return got;
+  int more = Read(static_cast<unsigned char*>(destination) + got, count - got);
   return got + (more > 0 ? more : 0);
-}
-
-int64_t ZipReader::VolumeSize(int n) {
-  wchar_t name[kPathBufferChars];
-  CopyBounded(name, lastVolumePath, kPathBufferChars);
-  if (n != end.thisDisk) MakeVolumeName(name, kPathBufferChars, n);
-  FileFacts found;
-  if (!files.Lookup(name, found) || found.isDirectory) return -1;
-  return found.size > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(found.size);
 }

@@ -1,16 +1,12 @@
-// The archive's fixed-width fields (little-endian, whatever the host) and the
-// signatures that open its records, in one place for every record reader.
+// The archive's fixed-width fields (little-endian, platform/little_endian.h)
+// and the signatures that open its records, in one place for every record
+// reader.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-inline uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+#include "platform/little_endian.h"
 
 // A signature is "PK" and two bytes that tell the records apart. Only those
 // two are kept, and the two halves are compared apart: the four bytes of an

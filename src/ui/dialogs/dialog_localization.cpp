@@ -102,7 +102,7 @@ void LocalizeDialog(HWND window, const wchar_t* context) {
 bool DialogCommonHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const wchar_t* dialogName) {
   switch (message) {
     case WM_SETFONT:
-      if (messageTable.rtlLayout) {
+      if (uiState.messageTable.rtlLayout) {
         SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
       }
       break;

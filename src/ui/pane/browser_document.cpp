@@ -82,12 +82,12 @@ IStream* CreateDocumentStream(const wchar_t* document) {
 }
 
 void LoadTextIntoBrowser(HtmlPane& pane, const wchar_t* text) {
-  if (pane.browser == nullptr) return;
+  if (!pane.browser) return;
   wchar_t* document = BuildHtmlDocument(text, LocaleTagEquals);
   if (document == nullptr) return;  // the control keeps its empty page
   ComPtr<IStream> stream(CreateDocumentStream(document));
   std::free(document);
-  pane.documentLoaded = stream && WaitForDocument(pane, pane.browser, stream.Get());
+  pane.documentLoaded = stream && WaitForDocument(pane, pane.browser.Get(), stream.Get());
 }
 
 bool WaitForDocument(HtmlPane& pane, IWebBrowser2* browser, IStream* stream) {

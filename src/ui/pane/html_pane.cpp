@@ -47,7 +47,7 @@ class OwnedBstr {
 void DeactivateInPlace(HtmlPane& pane) noexcept {
   if (!pane.inPlaceActive) return;
   pane.inPlaceActive = false;
-  if (pane.site == nullptr || !pane.site->control) return;
+  if (!pane.site || !pane.site->control) return;
   ComPtr<IOleInPlaceObject> inPlace;
   if (SUCCEEDED(pane.site->control->QueryInterface(IID_IOleInPlaceObject, inPlace.PutVoid()))) {
     inPlace->UIDeactivate();
@@ -57,10 +57,10 @@ void DeactivateInPlace(HtmlPane& pane) noexcept {
 
 // Gives the keyboard focus to the control (the dialog tabbed to the pane).
 void ActivateForKeyboard(HtmlPane& pane) noexcept {
-  if (!pane.inPlaceActive || pane.site == nullptr || !pane.site->control) return;
+  if (!pane.inPlaceActive || !pane.site || !pane.site->control) return;
   ComPtr<IOleObject> object;
   if (SUCCEEDED(pane.site->control->QueryInterface(IID_IOleObject, object.PutVoid()))) {
-    object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, pane.site, 0, pane.window, &pane.site->position);
+    object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, pane.site.Get(), 0, pane.window, &pane.site->position);
   }
 }
 
@@ -73,7 +73,7 @@ void HostBrowser(HtmlPane& pane, HWND window) noexcept {
   pane.window = window;
   auto* site = new (std::nothrow) HtmlHostSite(window);
   if (site == nullptr) return;
-  pane.site = site;
+  pane.site.Reset(site);
 
   // By its class, not a name another program can register, and in this
   // process only: a control served by some other process would read the
@@ -104,11 +104,11 @@ void HostBrowser(HtmlPane& pane, HWND window) noexcept {
     pane.inPlaceActive = true;
   }
 
-  if (FAILED(site->control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&pane.browser)))) {
-    pane.browser = nullptr;
+  if (FAILED(site->control->QueryInterface(IID_IWebBrowser2, pane.browser.PutVoid()))) {
+    pane.browser.Reset();
     return;
   }
-  if (pane.browser == nullptr) return;
+  if (!pane.browser) return;
   // No script error boxes, no files dropped on the pane to open.
   pane.browser->put_Silent(VARIANT_TRUE);
   pane.browser->put_RegisterAsDropTarget(VARIANT_FALSE);
@@ -181,6 +181,8 @@ void RegisterPaneClass(HMODULE module) {
 
 decltype(&CoCreateInstance) createPaneControl = CoCreateInstance;
 
+HtmlPane::HtmlPane() = default;
+
 HtmlPane::~HtmlPane() {
   if (window != nullptr && IsWindow(window) &&
       GetWindowLongPtrW(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
@@ -203,7 +205,7 @@ void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wch
   CloseWindow();
   // A pane shown a second time gets a fresh control: the old one lived in
   // the old window, and a stale browser would decide the path below.
-  if (site != nullptr || browser != nullptr) ReleaseBrowser();
+  if (site || browser) ReleaseBrowser();
   documentLoaded = false;
   // Inside the placeholder's border on the left and right, where the rich
   // edit control draws its frame. A tab stop, so that the keyboard reaches
@@ -218,12 +220,12 @@ void HtmlPane::ShowText(HMODULE moduleHandle, HWND placeholderControl, const wch
     SetWindowPos(window, placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 
-  if (browser != nullptr) {
+  if (browser) {
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     // The page is zoomed to the screen's scale once it is complete; after a
     // failed load there is no page to wait for.
-    if (dpiPercent > 100 && documentLoaded) WaitForReadyAndZoom(browser, dpiPercent);
+    if (dpiPercent > 100 && documentLoaded) WaitForReadyAndZoom(browser.Get(), dpiPercent);
   } else {
     // The pane window stays hidden; the placeholder shows the text.
     ShowPlainTextInPlaceholder(*this, false);
@@ -250,7 +252,7 @@ void HtmlPane::FollowPlaceholder() {
   SetWindowPos(window, nullptr, area.left + 1, area.top, area.right - area.left - 2, area.bottom - area.top,
                SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
   // The control fills the window: it is told its new rectangle.
-  if (!inPlaceActive || site == nullptr || !site->control) return;
+  if (!inPlaceActive || !site || !site->control) return;
   ComPtr<IOleInPlaceObject> inPlace;
   if (SUCCEEDED(site->control->QueryInterface(IID_IOleInPlaceObject, inPlace.PutVoid()))) {
     RECT inside = {0, 0, area.right - area.left - 2, area.bottom - area.top};
@@ -260,12 +262,12 @@ void HtmlPane::FollowPlaceholder() {
 
 void HtmlPane::SetDpi(int dpi) {
   dpiPercent = MulDiv(dpi, 100, 96);
-  if (browser != nullptr && documentLoaded) ZoomBrowser(browser, dpiPercent);
+  if (browser && documentLoaded) ZoomBrowser(browser.Get(), dpiPercent);
 }
 
 bool HtmlPane::OfferKeyboardMessage(MSG* message) {
   if (message == nullptr || !IsKeyboardMessage(message->message)) return false;
-  if (window == nullptr || !inPlaceActive || site == nullptr || !site->control) return false;
+  if (window == nullptr || !inPlaceActive || !site || !site->control) return false;
   HWND focus = GetFocus();
   if (focus == nullptr || (focus != window && !IsChild(window, focus))) return false;
   ComPtr<IOleInPlaceActiveObject> active;
@@ -276,7 +278,7 @@ bool HtmlPane::OfferKeyboardMessage(MSG* message) {
 }
 
 void HtmlPane::NoteUserInput(const MSG* message) {
-  if (message == nullptr || site == nullptr || window == nullptr) return;
+  if (message == nullptr || !site || window == nullptr) return;
   const bool activation = message->message == WM_LBUTTONUP || message->message == WM_MBUTTONUP ||
                           (message->message == WM_KEYDOWN && message->wParam == VK_RETURN);
   if (activation && message->hwnd != nullptr && (message->hwnd == window || IsChild(window, message->hwnd))) {
@@ -298,11 +300,8 @@ void HtmlPane::ReleaseBrowser() {
     events->Unadvise(eventsCookie);
     events.Reset();
   }
-  if (browser != nullptr) {
-    browser->Release();
-    browser = nullptr;
-  }
-  if (site == nullptr) return;
+  browser.Reset();
+  if (!site) return;
   // Deactivated before it is closed and loses its site, which it still
   // tells about the deactivation.
   DeactivateInPlace(*this);
@@ -314,6 +313,5 @@ void HtmlPane::ReleaseBrowser() {
     }
     site->control.Reset();
   }
-  site->Release();
-  site = nullptr;
+  site.Reset();
 }

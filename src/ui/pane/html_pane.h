@@ -24,8 +24,8 @@ class HtmlPane {
   HMODULE module = nullptr;
   HWND window = nullptr;       // the pane window, or none
   HWND placeholder = nullptr;  // the dialog control whose place the pane takes
-  HtmlHostSite* site = nullptr;
-  IWebBrowser2* browser = nullptr;
+  ComPtr<HtmlHostSite> site;
+  ComPtr<IWebBrowser2> browser;
   // The browser's events reach the site through this connection, if made.
   ComPtr<IConnectionPoint> events;
   unsigned long eventsCookie = 0;
@@ -34,7 +34,8 @@ class HtmlPane {
   bool documentLoaded = false;    // the browser took the text (else the placeholder shows it)
   bool inPlaceActive = false;     // the control was activated in place and not deactivated since
 
-  HtmlPane() = default;
+  // Out of line, where the site and the browser are whole types.
+  HtmlPane();
   // The pane window tells its pane when it dies; a window that outlives its
   // pane is detached first, so that it has no pane to tell.
   ~HtmlPane();

@@ -157,7 +157,7 @@ TEST(AesMembers, DamageNeverReplacesAFile) {
     SCOPED_TRACE(c.what);
     Extraction x;
     x.password.SetText(kPasswordWide);
-    x.options.overwriteMode = 1;  // replace without asking: only the checks can stop it
+    x.options.overwriteMode = OverwriteMode::ReplaceAll;  // replace without asking: only the checks can stop it
     x.out.AddFile(L"noise.bin", precious.data(), precious.size());
     const RunOutcome outcome = x.Run(ReadFile(Generated() / c.archive));
     EXPECT_FALSE(outcome.aborted);

@@ -330,29 +330,30 @@ TEST(FreeSpace, CountsOnlyWhatIsWrittenAtItsPeak) {
     size_t size;
     uint64_t modified;
   };
+  using enum OverwriteMode;
   struct Case {
     const char* what;
     std::vector<Existing> existing;
-    int overwriteMode;
+    OverwriteMode overwriteMode;
     bool update;
     bool freshen;
     uint64_t needed;
     std::vector<OverwriteAnswer> answers;
   };
   const Case cases[] = {
-      {"nothing there", {}, 0, false, false, 80000, {}},
-      {"-o- keeps both", {{L"a.bin", 40000, kOlder}, {L"b.bin", 40000, kOlder}}, 2, false, false, 0, {}},
-      {"update: both as new", {{L"a.bin", 40000, kNewer}, {L"b.bin", 10, kNewer}}, 0, true, false, 0, {}},
-      {"freshen: neither there", {}, 0, false, true, 0, {}},
-      {"freshen: one older there", {{L"b.bin", 100, kOlder}}, 1, false, true, 40000, {}},
+      {"nothing there", {}, Ask, false, false, 80000, {}},
+      {"-o- keeps both", {{L"a.bin", 40000, kOlder}, {L"b.bin", 40000, kOlder}}, SkipAll, false, false, 0, {}},
+      {"update: both as new", {{L"a.bin", 40000, kNewer}, {L"b.bin", 10, kNewer}}, Ask, true, false, 0, {}},
+      {"freshen: neither there", {}, Ask, false, true, 0, {}},
+      {"freshen: one older there", {{L"b.bin", 100, kOlder}}, ReplaceAll, false, true, 40000, {}},
       // The copy of a.bin beside the old one, then b.bin in the room a.bin left.
-      {"both replaced, same size", {{L"a.bin", 40000, kOlder}, {L"b.bin", 40000, kOlder}}, 1, false, false, 40000,
-       {}},
-      {"a large file replaced first", {{L"a.bin", 100000, kOlder}}, 1, false, false, 40000, {}},
+      {"both replaced, same size", {{L"a.bin", 40000, kOlder}, {L"b.bin", 40000, kOlder}}, ReplaceAll, false, false,
+       40000, {}},
+      {"a large file replaced first", {{L"a.bin", 100000, kOlder}}, ReplaceAll, false, false, 40000, {}},
       // b.bin's copy comes when a.bin has taken its room already.
-      {"a large file replaced last", {{L"b.bin", 100000, kOlder}}, 1, false, false, 80000, {}},
+      {"a large file replaced last", {{L"b.bin", 100000, kOlder}}, ReplaceAll, false, false, 80000, {}},
       // The answer could have been another name: the old file is counted as kept.
-      {"asked about", {{L"a.bin", 40000, kOlder}}, 0, false, false, 80000, {OverwriteAnswer::Yes}},
+      {"asked about", {{L"a.bin", 40000, kOlder}}, Ask, false, false, 80000, {OverwriteAnswer::Yes}},
   };
   for (const Case& c : cases) {
     for (const bool roomEnough : {true, false}) {
@@ -411,13 +412,13 @@ TEST(ExistingFiles, SurviveAMemberThatFails) {
   bad.crc = 0xDEADBEEF;
   struct Case {
     const char* what;
-    int overwriteMode;
+    OverwriteMode overwriteMode;
     std::vector<OverwriteAnswer> answers;
   };
   const Case cases[] = {
-      {"overwrite all", 1, {}},
-      {"answered Yes", 0, {OverwriteAnswer::Yes}},
-      {"answered Yes to all", 0, {OverwriteAnswer::YesToAll}},
+      {"overwrite all", OverwriteMode::ReplaceAll, {}},
+      {"answered Yes", OverwriteMode::Ask, {OverwriteAnswer::Yes}},
+      {"answered Yes to all", OverwriteMode::Ask, {OverwriteAnswer::YesToAll}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

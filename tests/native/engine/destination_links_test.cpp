@@ -66,7 +66,7 @@ TEST(DestinationLinks, MembersBehindALinkAreCreateErrorsAndTheRestComesOut) {
     SCOPED_TRACE(c.stored);
     Extraction x;
     PlantLinks(x.out);
-    x.options.overwriteMode = 1;  // overwrite without asking: the link must still stop it
+    x.options.overwriteMode = OverwriteMode::ReplaceAll;  // overwrite without asking: the link must still stop it
     const std::string stored = c.stored;
     const Bytes data = stored.back() == '/' ? Bytes() : BytesOf("member " + stored);
     // Members before and after, in folders the links' names begin like.

@@ -138,7 +138,7 @@ TEST(CrcMismatch, LeavesNoFileAndKeepsTheExistingOne) {
     bad.crc = Crc32Of(damaged) ^ 0x00010000u;
     zip.Add(bad).Add(Member("ok.txt", BytesOf("fine\n"), c.deflate));
     Extraction x;
-    x.options.overwriteMode = 1;  // replace without asking: only the CRC can stop it
+    x.options.overwriteMode = OverwriteMode::ReplaceAll;  // replace without asking: only the CRC can stop it
     if (c.existing) x.out.AddFile(L"bad.txt", precious.data(), precious.size(), c.attributes);
 
     const RunOutcome outcome = x.Run(zip.Build());
@@ -179,17 +179,17 @@ TEST(OverwriteAnswers, DecideEachExistingFile) {
     std::vector<A> answers;
     const char* outcome;  // per member a, b, c, d: 'n' new, 'o' old, '-' missing
     size_t questions;
-    int modeAfter;
+    OverwriteMode modeAfter;
     ExitCode exitCode;
   };
   // a, b and c exist; d does not, so only the first three can be asked about.
   const Case cases[] = {
-      {"no to each", {A::No, A::No, A::No}, "ooon", 3, 0, EXIT_OK},
-      {"yes, no, yes", {A::Yes, A::No, A::Yes}, "nonn", 3, 0, EXIT_OK},
-      {"yes to all", {A::YesToAll}, "nnnn", 1, 1, EXIT_OK},
-      {"no, then no to all", {A::No, A::NoToAll}, "ooon", 2, 2, EXIT_OK},
-      {"rename, no, no", {A::Rename, A::No, A::No}, "ooon", 3, 0, EXIT_OK},
-      {"no, then cancel", {A::No, A::Cancel}, "ooo-", 2, 0, EXIT_USER_BREAK},
+      {"no to each", {A::No, A::No, A::No}, "ooon", 3, OverwriteMode::Ask, EXIT_OK},
+      {"yes, no, yes", {A::Yes, A::No, A::Yes}, "nonn", 3, OverwriteMode::Ask, EXIT_OK},
+      {"yes to all", {A::YesToAll}, "nnnn", 1, OverwriteMode::ReplaceAll, EXIT_OK},
+      {"no, then no to all", {A::No, A::NoToAll}, "ooon", 2, OverwriteMode::SkipAll, EXIT_OK},
+      {"rename, no, no", {A::Rename, A::No, A::No}, "ooon", 3, OverwriteMode::Ask, EXIT_OK},
+      {"no, then cancel", {A::No, A::Cancel}, "ooo-", 2, OverwriteMode::Ask, EXIT_USER_BREAK},
   };
   // In a folder, so that a bare new name must stay in it.
   const char* names[] = {"sub\\a.txt", "sub\\b.txt", "sub\\c.txt", "sub\\d.txt"};
@@ -283,7 +283,7 @@ TEST(HostileNames, StayBelowTheRoot) {
     SCOPED_TRACE(c.stored);
     const Bytes content = BytesOf(std::string("content of ") + c.stored);
     Extraction x;
-    x.options.overwriteMode = 1;  // a name that is left empty finds the destination itself
+    x.options.overwriteMode = OverwriteMode::ReplaceAll;  // a name that is left empty finds the destination itself
     const RunOutcome outcome = x.Run(ZipBuilder().Add(Member(c.stored, content, true)).Build());
     EXPECT_EQ(x.out.EscapeAttempts(), 0u) << Utf8(x.out.FirstEscape());
     if (c.written) {
@@ -379,7 +379,7 @@ TEST(WriteFailure, CancelEndsTheRunWithNothingLeftBehind) {
     ZipBuilder zip;
     zip.Add(Member("big.bin", big, c.deflate)).Add(Member("after.txt", BytesOf("after"), c.deflate));
     Extraction x;
-    x.options.overwriteMode = 1;
+    x.options.overwriteMode = OverwriteMode::ReplaceAll;
     x.out.AddFile(L"big.bin", kept.data(), kept.size());
     x.out.FailWritesAfter(100000);
     x.observer.retryAnswers = c.retries;

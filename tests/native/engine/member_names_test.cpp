@@ -102,16 +102,16 @@ TEST(ForeignNames, NamesMadeEqualMeetTheOverwriteRules) {
   using A = OverwriteAnswer;
   struct Case {
     const char* what;
-    int overwriteMode;
+    OverwriteMode overwriteMode;
     std::vector<A> answers;
     const char* kept;  // content of "a_b" afterwards
     size_t questions;
   };
   const Case cases[] = {
-      {"asked, answered no", 0, {A::No}, "first", 1},
-      {"asked, answered yes", 0, {A::Yes}, "second", 1},
-      {"replace without asking", 1, {}, "second", 0},
-      {"keep without asking", 2, {}, "first", 0},
+      {"asked, answered no", OverwriteMode::Ask, {A::No}, "first", 1},
+      {"asked, answered yes", OverwriteMode::Ask, {A::Yes}, "second", 1},
+      {"replace without asking", OverwriteMode::ReplaceAll, {}, "second", 0},
+      {"keep without asking", OverwriteMode::SkipAll, {}, "first", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

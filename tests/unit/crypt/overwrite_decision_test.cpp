@@ -49,7 +49,7 @@ void SetModified(const std::wstring& path, uint64_t time, bool folder = false) {
 
 
 void ResetModes() {
-  testOptions.overwriteMode = 0;
+  testOptions.overwriteMode = OverwriteMode::Ask;
   testOptions.updateMode = false;
   testOptions.freshenMode = false;
 }
@@ -59,7 +59,7 @@ enum class Outcome { Extract, Skip, Ask };
 // What ChooseAction does for the member name, telling a question apart by
 // answering it once with the script's "overwrite all" and once with "skip
 // existing" (the start dialog's observer answers from the script).
-Outcome Decide(const std::wstring& name, int mode, bool update, bool freshen) {
+Outcome Decide(const std::wstring& name, OverwriteMode mode, bool update, bool freshen) {
   Action answers[2];
   for (int i = 0; i < 2; ++i) {
     testOptions.overwriteMode = mode;
@@ -77,31 +77,32 @@ Outcome Decide(const std::wstring& name, int mode, bool update, bool freshen) {
 }
 
 TEST(ChooseAction, FollowsModesAndTimesOfRealFiles) {
+  using enum OverwriteMode;
   enum Existing { None, Older, SameTime, Newer, Folder };
   struct Case {
     Existing existing;
-    int mode;
+    OverwriteMode mode;
     bool update;
     bool freshen;
     Outcome outcome;
   } cases[] = {
-      {None, 0, false, false, Outcome::Extract},
-      {None, 2, false, false, Outcome::Extract},
-      {None, 0, false, true, Outcome::Skip},
-      {Older, 0, false, false, Outcome::Ask},
-      {Older, 1, false, false, Outcome::Extract},
-      {Older, 2, false, false, Outcome::Skip},
+      {None, Ask, false, false, Outcome::Extract},
+      {None, SkipAll, false, false, Outcome::Extract},
+      {None, Ask, false, true, Outcome::Skip},
+      {Older, Ask, false, false, Outcome::Ask},
+      {Older, ReplaceAll, false, false, Outcome::Extract},
+      {Older, SkipAll, false, false, Outcome::Skip},
       // An older file is asked about whatever update and freshen say.
-      {Older, 0, true, false, Outcome::Ask},
-      {Older, 0, false, true, Outcome::Ask},
-      {SameTime, 0, false, false, Outcome::Ask},
-      {SameTime, 0, true, false, Outcome::Skip},
-      {SameTime, 1, false, true, Outcome::Skip},
-      {Newer, 1, false, false, Outcome::Extract},
-      {Newer, 1, true, false, Outcome::Skip},
-      {Newer, 2, false, false, Outcome::Skip},
+      {Older, Ask, true, false, Outcome::Ask},
+      {Older, Ask, false, true, Outcome::Ask},
+      {SameTime, Ask, false, false, Outcome::Ask},
+      {SameTime, Ask, true, false, Outcome::Skip},
+      {SameTime, ReplaceAll, false, true, Outcome::Skip},
+      {Newer, ReplaceAll, false, false, Outcome::Extract},
+      {Newer, ReplaceAll, true, false, Outcome::Skip},
+      {Newer, SkipAll, false, false, Outcome::Skip},
       // A folder of the member's name counts as an existing file.
-      {Folder, 0, false, false, Outcome::Ask},
+      {Folder, Ask, false, false, Outcome::Ask},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -117,7 +118,8 @@ TEST(ChooseAction, FollowsModesAndTimesOfRealFiles) {
       SetModified(name, time);
     }
     EXPECT_EQ(Decide(name, c.mode, c.update, c.freshen), c.outcome)
-        << "existing " << c.existing << " mode " << c.mode << " update " << c.update << " freshen " << c.freshen;
+        << "existing " << c.existing << " mode " << static_cast<int>(c.mode) << " update " << c.update
+        << " freshen " << c.freshen;
   }
 }
 
@@ -160,22 +162,23 @@ struct ConfirmCase {
   std::vector<Scripted> answers;
   Action result;
   const wchar_t* finalName;  // relative to the folder
-  int modeAfter;
+  OverwriteMode modeAfter;
   size_t asked;
 };
 
 TEST(ConfirmOverwrite, AppliesEachAnswer) {
+  using enum OverwriteMode;
   const ConfirmCase cases[] = {
-      {"yes", {{OverwriteAnswer::Yes, L""}}, Action::Extract, L"a.txt", 0, 1},
-      {"no", {{OverwriteAnswer::No, L""}}, Action::Skip, L"a.txt", 0, 1},
-      {"cancel", {{OverwriteAnswer::Cancel, L""}}, Action::Cancel, L"a.txt", 0, 1},
-      {"yes to all", {{OverwriteAnswer::YesToAll, L""}}, Action::Extract, L"a.txt", 1, 1},
-      {"no to all", {{OverwriteAnswer::NoToAll, L""}}, Action::Skip, L"a.txt", 2, 1},
-      {"bare new name", {{OverwriteAnswer::Rename, L"fresh.txt"}}, Action::Extract, L"fresh.txt", 0, 1},
+      {"yes", {{OverwriteAnswer::Yes, L""}}, Action::Extract, L"a.txt", Ask, 1},
+      {"no", {{OverwriteAnswer::No, L""}}, Action::Skip, L"a.txt", Ask, 1},
+      {"cancel", {{OverwriteAnswer::Cancel, L""}}, Action::Cancel, L"a.txt", Ask, 1},
+      {"yes to all", {{OverwriteAnswer::YesToAll, L""}}, Action::Extract, L"a.txt", ReplaceAll, 1},
+      {"no to all", {{OverwriteAnswer::NoToAll, L""}}, Action::Skip, L"a.txt", SkipAll, 1},
+      {"bare new name", {{OverwriteAnswer::Rename, L"fresh.txt"}}, Action::Extract, L"fresh.txt", Ask, 1},
       {"existing name asks again",
-       {{OverwriteAnswer::Rename, L"b.txt"}, {OverwriteAnswer::No, L""}}, Action::Skip, L"b.txt", 0, 2},
+       {{OverwriteAnswer::Rename, L"b.txt"}, {OverwriteAnswer::No, L""}}, Action::Skip, L"b.txt", Ask, 2},
       {"unchanged name asks again",
-       {{OverwriteAnswer::Rename, L"a.txt"}, {OverwriteAnswer::Yes, L""}}, Action::Extract, L"a.txt", 0, 2},
+       {{OverwriteAnswer::Rename, L"a.txt"}, {OverwriteAnswer::Yes, L""}}, Action::Extract, L"a.txt", Ask, 2},
   };
   for (const ConfirmCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,7 +189,7 @@ TEST(ConfirmOverwrite, AppliesEachAnswer) {
     CopyBounded(name, (folder / L"a.txt").c_str(), kPathBufferChars);
     script = c.answers;
     shown.clear();
-    testOptions.overwriteMode = 0;
+    testOptions.overwriteMode = OverwriteMode::Ask;
     EXPECT_EQ(Confirm(name), c.result);
     EXPECT_EQ(std::wstring(name), folder / c.finalName);
     EXPECT_EQ(testOptions.overwriteMode, c.modeAfter);
@@ -195,9 +198,9 @@ TEST(ConfirmOverwrite, AppliesEachAnswer) {
       EXPECT_EQ(shown[1], folder / c.finalName);
     }
     // An answer for all files settles every later question without asking.
-    if (c.modeAfter != 0) {
+    if (c.modeAfter != OverwriteMode::Ask) {
       size_t before = shown.size();
-      EXPECT_EQ(Confirm(name), c.modeAfter == 1 ? Action::Extract : Action::Skip);
+      EXPECT_EQ(Confirm(name), c.modeAfter == OverwriteMode::ReplaceAll ? Action::Extract : Action::Skip);
       EXPECT_EQ(shown.size(), before);
     }
     ResetModes();

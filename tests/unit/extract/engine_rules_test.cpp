@@ -54,24 +54,30 @@ TEST(HasDeviceComponent, FindsDeviceNamesInAnyComponent) {
 }
 
 TEST(DecideAction, FollowsTheOverwriteTable) {
+  using enum OverwriteMode;
   struct Case {
     int comparison;  // -1 none, 0 member newer, 1 existing as new or newer
-    int mode;
+    OverwriteMode mode;
     bool update;
     bool freshen;
     Action action;
   };
   const Case cases[] = {
-      {-1, 0, false, false, Action::Extract}, {-1, 2, false, false, Action::Extract},
-      {-1, 0, false, true, Action::Skip},     {0, 2, false, false, Action::Skip},
-      {0, 0, true, true, Action::Ask},        {0, 1, true, false, Action::Extract},
-      {1, 2, false, false, Action::Skip},     {1, 1, true, false, Action::Skip},
-      {1, 1, false, true, Action::Skip},      {1, 0, false, false, Action::Ask},
-      {1, 1, false, false, Action::Extract},
+      {-1, Ask, false, false, Action::Extract},
+      {-1, SkipAll, false, false, Action::Extract},
+      {-1, Ask, false, true, Action::Skip},
+      {0, SkipAll, false, false, Action::Skip},
+      {0, Ask, true, true, Action::Ask},
+      {0, ReplaceAll, true, false, Action::Extract},
+      {1, SkipAll, false, false, Action::Skip},
+      {1, ReplaceAll, true, false, Action::Skip},
+      {1, ReplaceAll, false, true, Action::Skip},
+      {1, Ask, false, false, Action::Ask},
+      {1, ReplaceAll, false, false, Action::Extract},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ExtractionRun::DecideAction(c.comparison, c.mode, c.update, c.freshen), c.action)
-        << c.comparison << " " << c.mode << " " << c.update << c.freshen;
+        << c.comparison << " " << static_cast<int>(c.mode) << " " << c.update << c.freshen;
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ inline LogWindow& TheLog() {
 // system, the start dialog's observer (the log above), the process's
 // password store, the destination as the current folder.
 inline RunResult RunExtraction(const fs::path& archive, const fs::path& destination,
-                               int overwriteMode = 0) {
+                               OverwriteMode overwriteMode = OverwriteMode::Ask) {
   RunResult result;
   LogWindow& window = TheLog();
   window.Clear();
@@ -171,7 +171,7 @@ inline RunResult RunExtraction(const fs::path& archive, const fs::path& destinat
   uiState.stopRequested = false;
   uiState.logShown = false;
   // The script's "keep existing files" answers the overwrite prompt without
-  // a dialog; overwriteMode 1 replaces without asking.
+  // a dialog; OverwriteMode::ReplaceAll replaces without asking.
   sfx.script.skipExisting = true;
   sfx.script.overwriteAll = false;
   ExtractOptions options;

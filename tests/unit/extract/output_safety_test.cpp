@@ -18,7 +18,7 @@ TEST(ExistingFiles, DamagedMemberLeavesTheFileItWouldReplace) {
   fs::path out = FreshFolder(L"keep_on_bad_crc");
   WriteBytesTo(out / L"bad.txt", "precious\n");
   SetFileAttributesW((out / L"bad.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  RunResult run = RunExtraction(Fixture(L"hm_bad_crc.zip"), out, /*overwriteMode=*/1);
+  RunResult run = RunExtraction(Fixture(L"hm_bad_crc.zip"), out, OverwriteMode::ReplaceAll);
   EXPECT_EQ(run.status, ZR_ERR);
   EXPECT_EQ(ReadBytesOf(out / L"bad.txt"), "precious\n");
   EXPECT_EQ(GetFileAttributesW((out / L"bad.txt").c_str()) & FILE_ATTRIBUTE_READONLY,
@@ -31,7 +31,7 @@ TEST(ExistingFiles, GoodMemberReplacesReadOnlyHiddenFile) {
   fs::path out = FreshFolder(L"replace_ro");
   WriteBytesTo(out / L"one.txt", "old\n");
   SetFileAttributesW((out / L"one.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, /*overwriteMode=*/1);
+  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, OverwriteMode::ReplaceAll);
   EXPECT_EQ(run.status, ZR_OK);
   EXPECT_EQ(ReadBytesOf(out / L"one.txt"), "first member\n");
   EXPECT_TRUE(NoTemporaryFiles(out));
@@ -40,7 +40,7 @@ TEST(ExistingFiles, GoodMemberReplacesReadOnlyHiddenFile) {
 TEST(ExistingFiles, AnsweredNoTheExistingFileIsKept) {
   fs::path out = FreshFolder(L"ask_keeps");
   WriteBytesTo(out / L"one.txt", "old\n");
-  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, /*overwriteMode=*/0);
+  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, OverwriteMode::Ask);
   EXPECT_EQ(run.status, ZR_OK);
   EXPECT_EQ(ReadBytesOf(out / L"one.txt"), "old\n");
   EXPECT_EQ(ReadBytesOf(out / L"two.txt"), "second member\n");
@@ -49,7 +49,7 @@ TEST(ExistingFiles, AnsweredNoTheExistingFileIsKept) {
 TEST(ExistingFiles, FolderInTheWayIsACreateError) {
   fs::path out = FreshFolder(L"folder_in_way");
   fs::create_directory(out / L"one.txt");
-  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, /*overwriteMode=*/1);
+  RunResult run = RunExtraction(Fixture(L"hm_good.zip"), out, OverwriteMode::ReplaceAll);
   EXPECT_EQ(run.status, ZR_CREATE);
   EXPECT_EQ(run.exitCode, 9);
   EXPECT_NE(run.log.find(L"Impossibile creare one.txt"), std::wstring::npos);
@@ -81,7 +81,7 @@ TEST(ExistingFiles, StopInsideAMemberRemovesItsTemporaryFile) {
   // output takes the second, which asks for the stop.
   PostMessageW(stopper, WM_NULL, 0, 0);
   PostMessageW(stopper, WM_APP + 1, 0, 0);
-  RunResult run = RunExtraction(Fixture(L"hm_big_first.zip"), out, /*overwriteMode=*/1);
+  RunResult run = RunExtraction(Fixture(L"hm_big_first.zip"), out, OverwriteMode::ReplaceAll);
   DestroyWindow(stopper);
   EXPECT_NE(run.status, ZR_OK);
   EXPECT_EQ(ReadBytesOf(out / L"big.bin"), "keep me\n");

@@ -59,8 +59,8 @@ TEST(BrowserHosting, EmbedsNavigatesLoadsAndReleasesInOrder) {
     d.Show(text);
 
     EXPECT_EQ(fake.calls, kHostingCalls);
-    ASSERT_NE(d.pane.browser, nullptr);
-    ASSERT_NE(d.pane.site, nullptr);
+    ASSERT_NE(d.pane.browser.Get(), nullptr);
+    ASSERT_NE(d.pane.site.Get(), nullptr);
     // Not a browser: silent, no drop target, and the download control the
     // control asks its site for forbids scripts, plug-ins, frames and refreshes.
     EXPECT_TRUE(fake.silentSeen);
@@ -81,8 +81,8 @@ TEST(BrowserHosting, EmbedsNavigatesLoadsAndReleasesInOrder) {
                            DLCTL_FORCEOFFLINE | DLCTL_SILENT;
     EXPECT_EQ(control.lVal & forbidden, forbidden);
     EXPECT_EQ(fake.verbWindow, d.pane.window);
-    EXPECT_EQ(fake.verbSite, static_cast<IOleClientSite*>(d.pane.site));
-    EXPECT_EQ(fake.clientSite, static_cast<IOleClientSite*>(d.pane.site));
+    EXPECT_EQ(fake.verbSite, static_cast<IOleClientSite*>(d.pane.site.Get()));
+    EXPECT_EQ(fake.clientSite, static_cast<IOleClientSite*>(d.pane.site.Get()));
     RECT zero = {0, 0, 0, 0};
     EXPECT_TRUE(EqualRect(&fake.verbRect, &zero));
 
@@ -105,8 +105,8 @@ TEST(BrowserHosting, EmbedsNavigatesLoadsAndReleasesInOrder) {
 
     d.pane.ReleaseBrowser();
     EXPECT_EQ(fake.calls, Concat(kHostingCalls, kReleaseCalls));
-    EXPECT_EQ(d.pane.browser, nullptr);
-    EXPECT_EQ(d.pane.site, nullptr);
+    EXPECT_EQ(d.pane.browser.Get(), nullptr);
+    EXPECT_EQ(d.pane.site.Get(), nullptr);
   }
   // Only the test's own references are left.
   EXPECT_EQ(fake.references, 1);
@@ -189,7 +189,7 @@ TEST(BrowserHosting, OnlyInputInsideThePaneCountsAsTheUsers) {
   ASSERT_TRUE(registration.registered);
   PaneDialog d(L"STARTDLG", IDC_START_TEXT);
   d.Show(L"testo");
-  ASSERT_NE(d.pane.site, nullptr);
+  ASSERT_NE(d.pane.site.Get(), nullptr);
   HWND inside = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, d.pane.window, nullptr, nullptr, nullptr);
   struct Case {
     const char* what;

@@ -107,7 +107,7 @@ TEST(DialogDpi, EverythingDoublesFromNinetySixToOneNinetyTwoAndComesBack) {
   RunState run;
   HWND dialog = CreateModuleDialog(L"STARTDLG", StartLikeDialogProc);
   ASSERT_NE(dialog, nullptr);
-  ASSERT_NE(run.pane.browser, nullptr);
+  ASSERT_NE(run.pane.browser.Get(), nullptr);
 
   const std::vector<HWND> children = Children(dialog);
   std::vector<RECT> before;

@@ -117,7 +117,7 @@ TEST(HtmlPane, PaneWindowIsLaidOverThePlaceholder) {
   RECT now;
   GetWindowRect(d.pane.window, &now);
   MapWindowPoints(HWND_DESKTOP, d.dialog, reinterpret_cast<POINT*>(&now), 2);
-  if (d.pane.browser != nullptr) {
+  if (d.pane.browser.Get() != nullptr) {
     // A control without a document: the pane was moved out of sight.
     EXPECT_TRUE(IsRectEmpty(&now));
     EXPECT_EQ(now.left, 0);
@@ -140,8 +140,8 @@ TEST(HtmlPane, ShowingAgainReplacesTheWindowAndReleaseEmptiesThePane) {
   EXPECT_EQ(d.pane.text, nullptr);  // the caller's text is not kept
 
   d.pane.ReleaseBrowser();
-  EXPECT_EQ(d.pane.browser, nullptr);
-  EXPECT_EQ(d.pane.site, nullptr);
+  EXPECT_EQ(d.pane.browser.Get(), nullptr);
+  EXPECT_EQ(d.pane.site.Get(), nullptr);
   d.pane.ReleaseBrowser();  // twice is harmless
 
   // A window that died with its dialog leaves no handle behind.

@@ -39,7 +39,7 @@ TEST(PaneKeyboard, TabReachesThePaneRightAfterTheControlBeforeItsPlaceholder) {
   ASSERT_TRUE(registration.registered);
   PaneDialog d(L"STARTDLG", IDC_START_TEXT);
   d.Show(L"testo");
-  ASSERT_NE(d.pane.browser, nullptr);
+  ASSERT_NE(d.pane.browser.Get(), nullptr);
   ASSERT_TRUE(IsWindowVisible(d.pane.window));
 
   EXPECT_EQ(GetWindow(d.placeholder, GW_HWNDNEXT), d.pane.window);

@@ -246,7 +246,7 @@ inline void ResetScriptState() {
   std::free(sfx.script.dialogText);
   std::free(sfx.script.licenceText);
   std::memset(&sfx.script, 0, sizeof(sfx.script));
-  sfx.silentMode = 0;
+  sfx.silentMode = SilentMode::Interactive;
   sfx.silentSwitch = false;
   sfx.elevatedInstance = false;
   sfx.cmdDestPath[0] = 0;

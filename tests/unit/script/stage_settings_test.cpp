@@ -12,12 +12,13 @@ namespace {
 
 using script_test::ScriptStateTest;
 using script_test::StartDialog;
+using enum SilentMode;
 
 struct SilentCase {
   const char* label;
-  int initialMode;  // from the command line
+  SilentMode initialMode;  // from the command line
   std::wstring script;
-  int mode;         // after the Prepare run
+  SilentMode mode;         // after the Prepare run
 };
 
 class SilentModeTest : public ScriptStateTest, public testing::WithParamInterface<SilentCase> {};
@@ -30,18 +31,18 @@ TEST_P(SilentModeTest, LastApplicableLineWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, SilentModeTest,
-    testing::Values(SilentCase{"one_then_two_keeps_one", 0, L"Silent=1\nSilent=2", 1},
-                    SilentCase{"two_then_one_ends_one", 0, L"Silent=2\nSilent=1", 1},
-                    SilentCase{"switch_mode_one_is_final", 1, L"Silent=0", 1},
-                    SilentCase{"script_may_lower_two", 2, L"Silent=0", 0},
-                    SilentCase{"without_equals_gives_two", 0, L"Silent", 2},
-                    SilentCase{"non_digit_gives_two", 0, L"Silent=yes", 2},
-                    SilentCase{"high_digit_kept", 0, L"Silent=7", 7},
-                    SilentCase{"name_case_ignored", 0, L"sIlEnT=1", 1},
-                    SilentCase{"space_before_equals_is_no_command", 0, L"Silent =1", 0},
-                    SilentCase{"temp_mode_then_silent_zero_waits", 0, L"TempMode\nSilent=0", 0},
-                    SilentCase{"silent_zero_then_temp_mode_starts", 0, L"Silent=0\nTempMode", 2},
-                    SilentCase{"temp_mode_keeps_one", 1, L"TempMode", 1}),
+    testing::Values(SilentCase{"one_then_two_keeps_one", Interactive, L"Silent=1\nSilent=2", Hidden},
+                    SilentCase{"two_then_one_ends_one", Interactive, L"Silent=2\nSilent=1", Hidden},
+                    SilentCase{"switch_mode_one_is_final", Hidden, L"Silent=0", Hidden},
+                    SilentCase{"script_may_lower_two", ProgressOnly, L"Silent=0", Interactive},
+                    SilentCase{"without_equals_gives_two", Interactive, L"Silent", ProgressOnly},
+                    SilentCase{"non_digit_gives_two", Interactive, L"Silent=yes", ProgressOnly},
+                    SilentCase{"high_digit_leaves_the_field_unlocked", Interactive, L"Silent=7", ProgressUnlocked},
+                    SilentCase{"name_case_ignored", Interactive, L"sIlEnT=1", Hidden},
+                    SilentCase{"space_before_equals_is_no_command", Interactive, L"Silent =1", Interactive},
+                    SilentCase{"temp_mode_then_silent_zero_waits", Interactive, L"TempMode\nSilent=0", Interactive},
+                    SilentCase{"silent_zero_then_temp_mode_starts", Interactive, L"Silent=0\nTempMode", ProgressOnly},
+                    SilentCase{"temp_mode_keeps_one", Hidden, L"TempMode", Hidden}),
     script_test::LabelOf<SilentCase>);
 
 struct PolicyCase {
@@ -94,7 +95,7 @@ TEST_F(ScriptStateTest, MarksAreSetInTheirStages) {
 
 TEST_F(ScriptStateTest, NoScriptTextDoesNothing) {
   RunScriptStage(nullptr, nullptr, STAGE_PREPARE);
-  EXPECT_EQ(sfx.silentMode, 0);
+  EXPECT_EQ(sfx.silentMode, SilentMode::Interactive);
   EXPECT_FALSE(sfx.script.setupPresent);
 }
 
@@ -112,9 +113,9 @@ TEST_F(ScriptStateTest, BlockIsReadOnlyInItsOwnStage) {
   RunScriptStage(nullptr, script, STAGE_DIALOG_INIT);
   ASSERT_NE(sfx.script.dialogText, nullptr);
   EXPECT_STREQ(sfx.script.dialogText, L"Silent=2 %OSTREL_BLOCK_VAR%\r\n");
-  EXPECT_EQ(sfx.silentMode, 0);
+  EXPECT_EQ(sfx.silentMode, SilentMode::Interactive);
   RunScriptStage(nullptr, script, STAGE_PREPARE);
-  EXPECT_EQ(sfx.silentMode, 2);
+  EXPECT_EQ(sfx.silentMode, SilentMode::ProgressOnly);
   SetEnvironmentVariableW(L"OSTREL_BLOCK_VAR", nullptr);
 }
 

@@ -43,7 +43,7 @@ class TempModeTest : public ScriptStateTest {
 TEST_F(TempModeTest, PrepareRunSwitchesModeAndStartsByItself) {
   RunScriptStage(nullptr, L"TempMode", STAGE_PREPARE);
   EXPECT_TRUE(sfx.script.tempMode);
-  EXPECT_EQ(sfx.silentMode, 2);
+  EXPECT_EQ(sfx.silentMode, SilentMode::ProgressOnly);
   script_test::ResetScriptState();
   RunScriptStage(nullptr, L"TempMode", STAGE_DIALOG_INIT);
   EXPECT_FALSE(sfx.script.tempMode);
@@ -188,14 +188,15 @@ TEST_F(TempModeTest, DocumentPauseComesBeforeTheRemoval) {
 }
 
 TEST_F(TempModeTest, SilentSwitchOrHiddenRunAsksNothing) {
+  using enum SilentMode;
   struct Case {
     const char* label;
     bool silentSwitch;
-    int silentMode;
+    SilentMode silentMode;
   } cases[] = {
-      {"-s2", true, 2},
-      {"-s1", true, 1},
-      {"the script's Silent=1", false, 1},
+      {"-s2", true, ProgressOnly},
+      {"-s1", true, Hidden},
+      {"the script's Silent=1", false, Hidden},
   };
   for (const Case& c : cases) {
     sfx.silentSwitch = c.silentSwitch;

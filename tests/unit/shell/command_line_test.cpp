@@ -44,7 +44,7 @@ TEST(NextToken, CutsLongTokensAndConsumesTheRest) {
 }
 
 void ResetSwitches() {
-  sfx.silentMode = 0;
+  sfx.silentMode = SilentMode::Interactive;
   sfx.silentSwitch = false;
   sfx.elevatedInstance = false;
   sfx.cmdDestPath[0] = 0;
@@ -56,33 +56,34 @@ void ResetSwitches() {
 }
 
 TEST(ParseSwitches, Table) {
+  using enum SilentMode;
   struct Case {
     const wchar_t* line;
-    int silentMode;
+    SilentMode silentMode;
     bool silentSwitch;
     bool elevated;
     const wchar_t* dest;
     const wchar_t* params;
   } cases[] = {
-      {L"setup.exe", 0, false, false, L"", L""},
-      {L"setup.exe -s", 1, true, false, L"", L""},
-      {L"setup.exe /s", 1, true, false, L"", L""},
-      {L"setup.exe -s1", 1, true, false, L"", L""},
-      {L"setup.exe -s1xyz", 1, true, false, L"", L""},
-      {L"setup.exe -S2", 2, true, false, L"", L""},
-      {L"setup.exe -s3", 0, false, false, L"", L""},
-      {L"setup.exe -sx", 0, false, false, L"", L""},
-      {L"setup.exe -s2 -s1", 1, true, false, L"", L""},
-      {L"setup.exe -el", 0, false, true, L"", L""},
-      {L"setup.exe -EL", 0, false, true, L"", L""},
-      {L"setup.exe -el1", 0, false, false, L"", L""},
-      {L"-s", 0, false, false, L"", L""},  // the first token is the program's name
-      {L"setup.exe -d\"C:\\My Dir\"", 0, false, false, L"C:\\My Dir", L""},
-      {L"setup.exe \"-dC:\\My Dir\"", 0, false, false, L"C:\\My Dir", L""},
-      {L"setup.exe -dC:\\a -dD:\\b", 0, false, false, L"D:\\b", L""},
-      {L"setup.exe \"-sp/q \"\"x y\"\" z\"", 0, false, false, L"", L"/q \"x y\" z"},
-      {L"setup.exe -SPabc d", 0, false, false, L"", L"abc"},
-      {L"setup.exe plain -x -s", 1, true, false, L"", L""},
+      {L"setup.exe", Interactive, false, false, L"", L""},
+      {L"setup.exe -s", Hidden, true, false, L"", L""},
+      {L"setup.exe /s", Hidden, true, false, L"", L""},
+      {L"setup.exe -s1", Hidden, true, false, L"", L""},
+      {L"setup.exe -s1xyz", Hidden, true, false, L"", L""},
+      {L"setup.exe -S2", ProgressOnly, true, false, L"", L""},
+      {L"setup.exe -s3", Interactive, false, false, L"", L""},
+      {L"setup.exe -sx", Interactive, false, false, L"", L""},
+      {L"setup.exe -s2 -s1", Hidden, true, false, L"", L""},
+      {L"setup.exe -el", Interactive, false, true, L"", L""},
+      {L"setup.exe -EL", Interactive, false, true, L"", L""},
+      {L"setup.exe -el1", Interactive, false, false, L"", L""},
+      {L"-s", Interactive, false, false, L"", L""},  // the first token is the program's name
+      {L"setup.exe -d\"C:\\My Dir\"", Interactive, false, false, L"C:\\My Dir", L""},
+      {L"setup.exe \"-dC:\\My Dir\"", Interactive, false, false, L"C:\\My Dir", L""},
+      {L"setup.exe -dC:\\a -dD:\\b", Interactive, false, false, L"D:\\b", L""},
+      {L"setup.exe \"-sp/q \"\"x y\"\" z\"", Interactive, false, false, L"", L"/q \"x y\" z"},
+      {L"setup.exe -SPabc d", Interactive, false, false, L"", L"abc"},
+      {L"setup.exe plain -x -s", Hidden, true, false, L"", L""},
   };
   for (const Case& c : cases) {
     ResetSwitches();
@@ -234,7 +235,7 @@ TEST(ParseSwitches, LongValuesAreKeptWholeOrRefused) {
     const std::wstring held = c.letter == L'd' ? std::wstring(sfx.cmdDestPath) : std::wstring(password);
     EXPECT_EQ(c.letter == L'd' ? sfx.destinationTooLong : sfx.passwordTooLong, c.tooLong);
     EXPECT_EQ(held, c.tooLong ? std::wstring() : value);
-    EXPECT_EQ(sfx.silentMode, 2);  // the switches after it are still read
+    EXPECT_EQ(sfx.silentMode, SilentMode::ProgressOnly);  // the switches after it are still read
   }
   ResetSwitches();
   sfx.destinationTooLong = sfx.passwordTooLong = false;

@@ -32,7 +32,7 @@ TEST(RelaunchParameters, RoundTripThroughTheSwitchReader) {
     wchar_t parameters[8972];
     FormatRelaunchParameters(parameters, 8972, c.processId, c.handle, c.params, c.overwrite);
     std::wstring line = std::wstring(L"\"C:\\dl\\setup.exe\" -dC:\\before -psecret ") + parameters;
-    sfx.silentMode = 0;
+    sfx.silentMode = SilentMode::Interactive;
     sfx.elevatedInstance = false;
     sfx.handoffReference[0] = 0;
     sfx.cmdOverwrite = OverwriteSwitch::NotGiven;
@@ -40,7 +40,7 @@ TEST(RelaunchParameters, RoundTripThroughTheSwitchReader) {
     ParseSwitches(line.c_str());
     EXPECT_TRUE(sfx.elevatedInstance) << parameters;
     EXPECT_STREQ(sfx.handoffReference, c.reference) << parameters;
-    EXPECT_EQ(sfx.silentMode, 2) << parameters;
+    EXPECT_EQ(sfx.silentMode, SilentMode::ProgressOnly) << parameters;
     EXPECT_STREQ(sfx.cmdSetupParams, c.params) << parameters;
     EXPECT_EQ(sfx.cmdOverwrite, c.overwrite) << parameters;
     EXPECT_STREQ(sfx.cmdLogPath, L"") << parameters;
@@ -50,7 +50,7 @@ TEST(RelaunchParameters, RoundTripThroughTheSwitchReader) {
     cmdPassword.GetText(password, 128);
     EXPECT_STREQ(password, L"secret") << parameters;
   }
-  sfx.silentMode = 0;
+  sfx.silentMode = SilentMode::Interactive;
   sfx.elevatedInstance = false;
   sfx.handoffReference[0] = 0;
   sfx.cmdDestPath[0] = sfx.cmdSetupParams[0] = sfx.cmdLogPath[0] = 0;

@@ -95,7 +95,7 @@ class RunFlowTest : public testing::Test {
     uiState.loggedCount = 0;
     uiState.logShown = false;
     exitStatus.exitCode = EXIT_OK;
-    extractOptions.overwriteMode = 0;
+    extractOptions.overwriteMode = OverwriteMode::Ask;
     extractOptions.destinationShown[0] = 0;
   }
 
@@ -121,9 +121,10 @@ class RunFlowTest : public testing::Test {
 };
 
 TEST_F(RunFlowTest, BeginTakesTheStepsItsModeAllows) {
+  using enum SilentMode;
   struct Case {
     const char* label;
-    int silentMode;
+    SilentMode silentMode;
     bool elevated;
     const char* script;  // null: no script
     bool acceptsLicence;
@@ -133,22 +134,22 @@ TEST_F(RunFlowTest, BeginTakesTheStepsItsModeAllows) {
     bool stopped;
     bool extracted;
   } cases[] = {
-      {"hidden run to its end", 1, false, nullptr, true, false,
+      {"hidden run to its end", Hidden, false, nullptr, true, false,
        {"extract wording", "try, log cleared", "installing", "installed", "end"}, 0, false, true},
       // Nobody is there to pick another folder: the run ends with code 1.
-      {"hidden run refused", 1, false, nullptr, true, true, {"extract wording", "try, log cleared", "end"}, 1, false,
-       false},
+      {"hidden run refused", Hidden, false, nullptr, true, true, {"extract wording", "try, log cleared", "end"}, 1,
+       false, false},
       // The script's Silent=1 hides the run and skips the licence.
-      {"script hides the run", 0, false, "Silent=1\r\n", false, false,
+      {"script hides the run", Interactive, false, "Silent=1\r\n", false, false,
        {"extract wording", "try, log cleared", "installing", "installed", "end"}, 0, false, true},
-      {"licence declined", 0, false, "Title=x\r\n", false, false, {"extract wording", "licence asked", "end"}, 0, true,
-       false},
+      {"licence declined", Interactive, false, "Title=x\r\n", false, false,
+       {"extract wording", "licence asked", "end"}, 0, true, false},
       // The elevated copy was started after the licence was accepted.
-      {"elevated copy", 2, true, "Title=x\r\n", false, false,
+      {"elevated copy", ProgressOnly, true, "Title=x\r\n", false, false,
        {"extract wording", "licence not asked", "lock field", "start soon"}, 0, false, false},
-      {"interactive waits", 0, false, nullptr, true, false, {"extract wording", "text"}, 0, false, false},
+      {"interactive waits", Interactive, false, nullptr, true, false, {"extract wording", "text"}, 0, false, false},
       // A progress-only run asks nothing of the destination and starts by itself.
-      {"progress only", 0, false, "Setup=<>\r\nSilent=2\r\n", true, false,
+      {"progress only", Interactive, false, "Setup=<>\r\nSilent=2\r\n", true, false,
        {"licence asked", "lock field", "start soon"}, 0, false, false},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include "formats/texts/message_block.h"
 #include "platform/win32_file_system.h"
 #include "ui/message_table.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -94,13 +95,13 @@ TEST_F(MessageBlockTest, Utf16MarkerAtOddOffset) {
 TEST_F(MessageBlockTest, StopSignatureEndsTheSearch) {
   std::string stop = StopSignature();
   Load("abc" + stop + std::string(100, 'z') + kMarker + "\n" + kKeyErrore + "=\"Fehler\"\n");
-  EXPECT_EQ(messageTable.blockText, nullptr);
+  EXPECT_EQ(uiState.messageTable.blockText, nullptr);
   EXPECT_EQ(Lookup(L"Errore"), L"Errore");
 }
 
 TEST_F(MessageBlockTest, NoBlockBeyondTheFirstMegabyte) {
   Load(std::string(1046529, 'q') + kMarker + "\n" + kKeyErrore + "=\"Fehler\"\n");
-  EXPECT_EQ(messageTable.blockText, nullptr);
+  EXPECT_EQ(uiState.messageTable.blockText, nullptr);
 }
 
 TEST_F(MessageBlockTest, EntriesEscapesAndKeys) {
@@ -115,7 +116,7 @@ TEST_F(MessageBlockTest, EntriesEscapesAndKeys) {
   EXPECT_EQ(Lookup(L"Errore"), L"String \\ back\tslash\\q");
   EXPECT_EQ(Lookup(L"Errore", TEXT_DIALOG, L"STARTDLG"), L"Dialog \"quoted\"\nsecond");
   EXPECT_EQ(Lookup(L"Errore", TEXT_DIALOG, L"LICENSEDLG"), L"Errore");
-  EXPECT_FALSE(messageTable.rtlLayout);
+  EXPECT_FALSE(uiState.messageTable.rtlLayout);
 }
 
 TEST_F(MessageBlockTest, LastLineIsCappedAndUnquotedEntriesRunToTheLineEnd) {
@@ -134,7 +135,7 @@ TEST_F(MessageBlockTest, ReplacementIsCutToTheOutputSize) {
 
 TEST_F(MessageBlockTest, LtrMappedToRtlSwitchesLayout) {
   Load(kMarker + "\n" + kKeyLtr + "=\"RTL\"\n");
-  EXPECT_TRUE(messageTable.rtlLayout);
+  EXPECT_TRUE(uiState.messageTable.rtlLayout);
 }
 
 // A translation that would read other arguments than the program passes is
@@ -210,7 +211,7 @@ TEST(MessageBlockParser, NoMarkerWithoutBlockFile) {
   FreeMessageBlock();
   Win32FileSystem files;
   LoadMessageBlock(files, L"C:\\does\\not\\exist.exe");
-  EXPECT_EQ(messageTable.blockText, nullptr);
+  EXPECT_EQ(uiState.messageTable.blockText, nullptr);
   EXPECT_EQ(Lookup(L"Errore"), L"Errore");
 }
 

@@ -9,7 +9,7 @@
 #include "extract/extraction_harness.h"
 #include "formats/zip/zip_status.h"
 #include "platform/win32_file_system.h"
-#include "unit_support/recording_observer.h"
+#include "formats/zip/zip_reader.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ struct Located {
 
 Located Locate(const fs::path& archive) {
   Win32FileSystem files;
-  TestReaderEvents events;
-  auto reader = std::make_unique<ZipReader>(files, events);
+  auto reader = std::make_unique<ZipReader>(files);
   reader->SetArchivePath(archive.c_str());
   Located result;
   result.status = reader->LocateArchive();

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/win32_file_system.h"
-#include "unit_support/recording_observer.h"
 #include "formats/zip/extra_fields.h"
 #include "formats/zip/member_names.h"
 #include "formats/zip/zip_reader.h"
@@ -21,12 +20,13 @@ struct ZipReaderProbe {
   }
   // The buffer holds bytes, of which the first memberBytes are the member's.
   static void SetInput(ZipReader& r, const unsigned char* bytes, int64_t count, int64_t memberBytes) {
-    std::memcpy(r.blockBuffer, bytes, static_cast<size_t>(count));
-    r.readPointer = r.blockBuffer;
-    r.available = count;
-    r.memberRemaining = memberBytes;
+    ArchiveInput& in = r.input;
+    std::memcpy(in.buffer, bytes, static_cast<size_t>(count));
+    in.readPointer = in.buffer;
+    in.available = count;
+    in.memberRemaining = memberBytes;
   }
-  static int64_t Available(const ZipReader& r) { return r.available; }
+  static int64_t Available(const ZipReader& r) { return r.input.available; }
 };
 
 namespace {
@@ -156,8 +156,7 @@ TEST(DecodeUtf8, ValidatesAndFillsWithinCapacity) {
 // A reader of its own for a test that feeds it by hand.
 struct TestReader {
   Win32FileSystem files;
-  TestReaderEvents events;
-  std::unique_ptr<ZipReader> reader = std::make_unique<ZipReader>(files, events);
+  std::unique_ptr<ZipReader> reader = std::make_unique<ZipReader>(files);
 };
 
 TEST(MemberNames, Utf8IsGuessedOnlyForUnixArchives) {

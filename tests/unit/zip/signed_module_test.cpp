@@ -17,7 +17,7 @@
 #include "platform/module_image.h"
 #include "platform/win32_file_system.h"
 #include "ui/message_table.h"
-#include "unit_support/recording_observer.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ std::wstring Script(FileSystem& files, const std::wstring& path) {
 
 bool HasMessageBlock(FileSystem& files, const std::wstring& path) {
   LoadMessageBlock(files, path.c_str());
-  const bool found = messageTable.blockText != nullptr;
+  const bool found = uiState.messageTable.blockText != nullptr;
   FreeMessageBlock();
   return found;
 }
@@ -118,8 +118,7 @@ struct Location {
 };
 
 Location Locate(FileSystem& files, const std::wstring& path) {
-  TestReaderEvents events;
-  auto reader = std::make_unique<ZipReader>(files, events);
+  auto reader = std::make_unique<ZipReader>(files);
   reader->SetArchivePath(path.c_str());
   const ZipStatus status = reader->LocateArchive();
   return {status, reader->EndRecordPosition()};
