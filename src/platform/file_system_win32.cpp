@@ -56,20 +56,21 @@ class Win32OpenFile final : public FileStream {
     if (got > 0) imagePosition += got;
     return got;
   }
-  // A created file's blocks after its first go through the writer thread
-  // when it is free: a file written in one call would gain nothing, as
-  // Close waits for the write anyway.
+  // A created file's blocks go through the writer thread, when it is free,
+  // once the file has taken kWriteBehindFrom bytes by itself.
   Win32FileSystem* owner = nullptr;
   WriteBehind* behind = nullptr;
-  bool writtenBefore = false;
+  int64_t writtenHere = 0;
 
   bool Write(const void* data, uint32_t count) override {
-    if (behind == nullptr && writtenBefore && owner != nullptr) {
+    if (behind == nullptr && writtenHere >= kWriteBehindFrom && owner != nullptr) {
       behind = owner->BorrowWriter();
       if (behind != nullptr) behind->Attach(WriteToDisk, &file);
     }
-    writtenBefore = true;
-    return behind != nullptr ? behind->Write(data, count) : file.WriteBlock(data, count);
+    if (behind != nullptr) return behind->Write(data, count);
+    if (!file.WriteBlock(data, count)) return false;
+    writtenHere += count;
+    return true;
   }
   // Everything but Write sees the file as if each block had been written at
   // once: the queue is emptied first, and a failed block fails the call.

@@ -19,6 +19,12 @@
 
 #include "platform/win_handles.h"
 
+// A created file's writes go through the writer only once it has taken this
+// much by itself. A smaller file gains little from the overlap, and the
+// thread costs memory (its two slots, and what the system keeps for a
+// thread) and a copy of every block.
+constexpr int64_t kWriteBehindFrom = 4 << 20;
+
 class WriteBehind {
  public:
   // Writes count bytes of data to target as one block; true when all were

@@ -162,9 +162,10 @@ TEST(WriteBehind, ARefusalThatLastsFailsFinishAndDropForgetsTheBlocks) {
   EXPECT_TRUE(disk.bytes.empty());
 }
 
-// Through the file system the program uses: a file written in many blocks
-// (the writer thread) and one written in one call (no thread), then a
-// second large file while the first is still open, which writes on its own.
+// Through the file system the program uses: a large file (the writer
+// thread once it passed kWriteBehindFrom) and a small one (no thread), and a
+// second large file written while the first is still open, which writes on
+// its own.
 TEST(Win32FileStreamWriteBehind, FilesReadBackAsWritten) {
   TempFolder folder;
   Win32FileSystem files;
@@ -177,7 +178,7 @@ TEST(Win32FileStreamWriteBehind, FilesReadBackAsWritten) {
     auto first = files.CreateForWriting(large.c_str());
     auto second = files.CreateForWriting(other.c_str());
     ASSERT_TRUE(first && second);
-    for (unsigned i = 0; i < 40; ++i) {
+    for (unsigned i = 0; i < 100; ++i) {
       const std::string a = Block(65536 + i, 2 * i);
       const std::string b = Block(70000 - i, 2 * i + 1);
       ASSERT_TRUE(first->Write(a.data(), static_cast<uint32_t>(a.size())));
@@ -222,17 +223,17 @@ TEST(Win32FileStreamWriteBehind, AnAbandonedFileIsRemovedAndTheNextWrites) {
     auto file = files.CreateForWriting(dropped.c_str());
     ASSERT_TRUE(file);
     const std::string block = Block(kSlot, 1);
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(file->Write(block.data(), kSlot));
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(file->Write(block.data(), kSlot));
   }
   EXPECT_EQ(GetFileAttributesW(dropped.c_str()), INVALID_FILE_ATTRIBUTES);
   auto file = files.CreateForWriting(next.c_str());
   ASSERT_TRUE(file);
   const std::string block = Block(100000, 2);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(file->Write(block.data(), 100000));
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(file->Write(block.data(), 100000));
   ASSERT_TRUE(file->Close());
   WIN32_FILE_ATTRIBUTE_DATA data;
   ASSERT_TRUE(GetFileAttributesExW(next.c_str(), GetFileExInfoStandard, &data));
-  EXPECT_EQ(data.nFileSizeLow, 300000u);
+  EXPECT_EQ(data.nFileSizeLow, 5000000u);
 }
 
 }  // namespace
