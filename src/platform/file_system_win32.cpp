@@ -4,13 +4,10 @@
 
 #include <windows.h>
 
-#include <new>
-
 #include "platform/dir_scanner.h"
 #include "platform/disk_file.h"
 #include "platform/file_operations.h"
 #include "platform/paths.h"
-#include "platform/write_behind_win32.h"
 
 namespace {
 
@@ -32,15 +29,8 @@ class SystemName {
   wchar_t longForm[kPathBufferChars];
 };
 
-bool WriteToDisk(void* file, const void* data, uint32_t count) {
-  return static_cast<DiskFile*>(file)->WriteBlock(data, count);
-}
-
 class Win32OpenFile final : public FileStream {
  public:
-  // A queued block is written, or dropped, before the file closes.
-  ~Win32OpenFile() override { ReturnWriter(); }
-
   DiskFile file;
   // The program's own file: read through the image's handle, at a position
   // of this reader's own, and only up to the image's content length.
@@ -56,76 +46,24 @@ class Win32OpenFile final : public FileStream {
     if (got > 0) imagePosition += got;
     return got;
   }
-  // A created file's blocks go through the writer thread, when it is free,
-  // once the file has taken kWriteBehindFrom bytes by itself.
-  Win32FileSystem* owner = nullptr;
-  WriteBehind* behind = nullptr;
-  int64_t writtenHere = 0;
-
-  bool Write(const void* data, uint32_t count) override {
-    if (behind == nullptr && writtenHere >= kWriteBehindFrom && owner != nullptr) {
-      behind = owner->BorrowWriter();
-      if (behind != nullptr) behind->Attach(WriteToDisk, &file);
-    }
-    if (behind != nullptr) return behind->Write(data, count);
-    if (!file.WriteBlock(data, count)) return false;
-    writtenHere += count;
-    return true;
-  }
-  // Everything but Write sees the file as if each block had been written at
-  // once: the queue is emptied first, and a failed block fails the call.
-  bool Settled() { return behind == nullptr || behind->Finish(); }
-  void ReturnWriter() {
-    if (behind == nullptr) return;
-    behind->Drop();
-    owner->ReturnWriter();
-    behind = nullptr;
-  }
+  bool Write(const void* data, uint32_t count) override { return file.WriteBlock(data, count); }
   bool Seek(int64_t position) override {
-    if (position < 0 || !Settled()) return false;
+    if (position < 0) return false;
     if (image == nullptr) return file.SeekTo(position, SEEK_FROM_START);
     imagePosition = position;
     return true;
   }
-  int64_t Position() override {
-    if (image != nullptr) return imagePosition;
-    return Settled() ? file.CurrentOffset() : -1;
-  }
-  int64_t Length() override {
-    if (image != nullptr) return imageLength;
-    return Settled() ? file.TotalLength() : -1;
-  }
-  bool SetEndHere() override { return Settled() && file.CutAtCurrentOffset(); }
+  int64_t Position() override { return image != nullptr ? imagePosition : file.CurrentOffset(); }
+  int64_t Length() override { return image != nullptr ? imageLength : file.TotalLength(); }
+  bool SetEndHere() override { return file.CutAtCurrentOffset(); }
   bool SetTimes(uint64_t modified, uint64_t created, uint64_t accessed) override {
-    return Settled() && file.StampTimes(&modified, &created, &accessed);
+    return file.StampTimes(&modified, &created, &accessed);
   }
-  // The image's handle stays with the image, open for the whole run. A
-  // block that could not be written fails the close, after the handle is
-  // closed all the same.
-  bool Close() override {
-    if (image != nullptr) return true;
-    const bool settled = Settled();
-    ReturnWriter();
-    const bool closed = file.IsOpen() && file.Close();
-    return settled && closed;
-  }
+  // The image's handle stays with the image, open for the whole run.
+  bool Close() override { return image != nullptr || (file.IsOpen() && file.Close()); }
 };
 
 }  // namespace
-
-Win32FileSystem::Win32FileSystem(const ModuleImage* image) : image_(image) {}
-
-Win32FileSystem::~Win32FileSystem() = default;
-
-WriteBehind* Win32FileSystem::BorrowWriter() {
-  if (writerLent_) return nullptr;
-  if (!writer_) writer_.reset(new (std::nothrow) WriteBehind());
-  if (!writer_) return nullptr;
-  writerLent_ = true;
-  return writer_.get();
-}
-
-void Win32FileSystem::ReturnWriter() { writerLent_ = false; }
 
 std::unique_ptr<FileStream> Win32FileSystem::OpenForReading(const wchar_t* name) {
   if (image_ != nullptr && image_->Serves(name)) {
@@ -146,7 +84,6 @@ std::unique_ptr<FileStream> Win32FileSystem::CreateForWriting(const wchar_t* nam
   SystemName system(name);
   if (!system.Get()) return nullptr;
   auto created = std::make_unique<Win32OpenFile>();
-  created->owner = this;
   if (!created->file.CreateReplacing(system.Get(),
                                      FILE_MODE_WRITE | FILE_MODE_CREATE_SHARED | FILE_MODE_CREATE_NEW))
     return nullptr;

@@ -7,18 +7,13 @@
 // or looking up that name reads the file the run started with, up to its
 // signed end, never whatever the name points at now.
 #pragma once
-#include <memory>
 
 #include "platform/file_system.h"
 #include "platform/module_image.h"
 
-class WriteBehind;
-
 class Win32FileSystem final : public FileSystem {
  public:
-  explicit Win32FileSystem(const ModuleImage* image = nullptr);
-  // The files it created must be gone first: they may hold its writer.
-  ~Win32FileSystem() override;
+  explicit Win32FileSystem(const ModuleImage* image = nullptr) : image_(image) {}
   std::unique_ptr<FileStream> OpenForReading(const wchar_t* name) override;
   std::unique_ptr<FileStream> CreateForWriting(const wchar_t* name) override;
   bool Replace(const wchar_t* from, const wchar_t* to) override;
@@ -30,14 +25,6 @@ class Win32FileSystem final : public FileSystem {
                       uint64_t accessed) override;
   bool FreeSpace(const wchar_t* name, uint64_t& bytes) override;
 
-  // For the files created here: the one writer thread they share, lent to
-  // one file at a time (write_behind_win32.h); null while another file has
-  // it. Made on the first loan.
-  WriteBehind* BorrowWriter();
-  void ReturnWriter();
-
  private:
   const ModuleImage* image_;
-  std::unique_ptr<WriteBehind> writer_;
-  bool writerLent_ = false;
 };

@@ -11,6 +11,10 @@
 // nothing when that fails too, so the caller may pass the same block again),
 // or at Finish. The owner calls Finish before anything else it does with the
 // file, and Drop before it removes the file.
+//
+// Nothing uses it yet: under Win32FileSystem it made no run faster, even
+// with a core idle, and cost memory (see docs/performance.md). It is kept,
+// with its tests, for an output path that writes several members at once.
 #pragma once
 #include <windows.h>
 
@@ -18,12 +22,6 @@
 #include <memory>
 
 #include "platform/win_handles.h"
-
-// A created file's writes go through the writer only once it has taken this
-// much by itself. A smaller file gains little from the overlap, and the
-// thread costs memory (its two slots, and what the system keeps for a
-// thread) and a copy of every block.
-constexpr int64_t kWriteBehindFrom = 4 << 20;
 
 class WriteBehind {
  public:

@@ -2,8 +2,7 @@
 // and in order, Write returns while the disk is still busy, and a block the
 // disk refused is never lost: the refusal surfaces at the next Write or at
 // Finish, and the block is written again before anything after it. A fake
-// disk (calls numbered from 0, some of them refused) shows the queue; real
-// files show the stream around it.
+// disk (calls numbered from 0, some of them refused) shows the queue.
 #include "platform/write_behind_win32.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_file_system.h"
 #include "platform/win_handles.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -160,80 +157,6 @@ TEST(WriteBehind, ARefusalThatLastsFailsFinishAndDropForgetsTheBlocks) {
   EXPECT_TRUE(writer.Finish()) << "nothing is owed after Drop";
   EXPECT_EQ(disk.attempts, attempts);
   EXPECT_TRUE(disk.bytes.empty());
-}
-
-// Through the file system the program uses: a large file (the writer
-// thread once it passed kWriteBehindFrom) and a small one (no thread), and a
-// second large file written while the first is still open, which writes on
-// its own.
-TEST(Win32FileStreamWriteBehind, FilesReadBackAsWritten) {
-  TempFolder folder;
-  Win32FileSystem files;
-  const std::wstring large = folder / L"large.bin";
-  const std::wstring single = folder / L"single.bin";
-  const std::wstring other = folder / L"other.bin";
-  std::string largeBytes;
-  std::string otherBytes;
-  {
-    auto first = files.CreateForWriting(large.c_str());
-    auto second = files.CreateForWriting(other.c_str());
-    ASSERT_TRUE(first && second);
-    for (unsigned i = 0; i < 100; ++i) {
-      const std::string a = Block(65536 + i, 2 * i);
-      const std::string b = Block(70000 - i, 2 * i + 1);
-      ASSERT_TRUE(first->Write(a.data(), static_cast<uint32_t>(a.size())));
-      ASSERT_TRUE(second->Write(b.data(), static_cast<uint32_t>(b.size())));
-      largeBytes += a;
-      otherBytes += b;
-    }
-    // Position and length count what is still queued.
-    EXPECT_EQ(first->Position(), static_cast<int64_t>(largeBytes.size()));
-    EXPECT_EQ(first->Length(), static_cast<int64_t>(largeBytes.size()));
-    EXPECT_TRUE(first->Close());
-    EXPECT_TRUE(second->Close());
-    auto once = files.CreateForWriting(single.c_str());
-    ASSERT_TRUE(once);
-    ASSERT_TRUE(once->Write("one", 3));
-    EXPECT_TRUE(once->Close());
-  }
-  const struct {
-    const std::wstring* name;
-    std::string bytes;
-  } expected[] = {{&large, largeBytes}, {&other, otherBytes}, {&single, "one"}};
-  for (const auto& e : expected) {
-    auto read = files.OpenForReading(e.name->c_str());
-    ASSERT_TRUE(read);
-    std::string back(e.bytes.size() + 1, '\0');
-    int64_t got = 0;
-    for (int64_t n; (n = read->Read(&back[got], static_cast<uint32_t>(back.size() - got))) > 0;) got += n;
-    EXPECT_EQ(got, static_cast<int64_t>(e.bytes.size()));
-    back.resize(static_cast<size_t>(got));
-    EXPECT_TRUE(back == e.bytes);
-  }
-}
-
-// A file dropped half-written (an abort) is removed with its queued blocks,
-// and the writer serves the next file.
-TEST(Win32FileStreamWriteBehind, AnAbandonedFileIsRemovedAndTheNextWrites) {
-  TempFolder folder;
-  Win32FileSystem files;
-  const std::wstring dropped = folder / L"dropped.bin";
-  const std::wstring next = folder / L"next.bin";
-  {
-    auto file = files.CreateForWriting(dropped.c_str());
-    ASSERT_TRUE(file);
-    const std::string block = Block(kSlot, 1);
-    for (int i = 0; i < 24; ++i) ASSERT_TRUE(file->Write(block.data(), kSlot));
-  }
-  EXPECT_EQ(GetFileAttributesW(dropped.c_str()), INVALID_FILE_ATTRIBUTES);
-  auto file = files.CreateForWriting(next.c_str());
-  ASSERT_TRUE(file);
-  const std::string block = Block(100000, 2);
-  for (int i = 0; i < 50; ++i) ASSERT_TRUE(file->Write(block.data(), 100000));
-  ASSERT_TRUE(file->Close());
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  ASSERT_TRUE(GetFileAttributesExW(next.c_str(), GetFileExInfoStandard, &data));
-  EXPECT_EQ(data.nFileSizeLow, 5000000u);
 }
 
 }  // namespace
