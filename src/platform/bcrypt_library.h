@@ -12,10 +12,6 @@ struct BcryptLibrary {
   // without importing the function.
   decltype(&::BCryptOpenAlgorithmProvider) openAlgorithmProvider;
   decltype(&::BCryptCloseAlgorithmProvider) closeAlgorithmProvider;
-  decltype(&::BCryptSetProperty) setProperty;
-  decltype(&::BCryptGenerateSymmetricKey) generateSymmetricKey;
-  decltype(&::BCryptDestroyKey) destroyKey;
-  decltype(&::BCryptEncrypt) encrypt;
   decltype(&::BCryptCreateHash) createHash;
   decltype(&::BCryptHashData) hashData;
   decltype(&::BCryptFinishHash) finishHash;

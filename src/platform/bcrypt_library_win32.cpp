@@ -14,10 +14,6 @@ bool Load() {
   const HMODULE module = LoadSystemLibrary(L"bcrypt.dll");
   return FindFunction(module, "BCryptOpenAlgorithmProvider", functions.openAlgorithmProvider) &&
          FindFunction(module, "BCryptCloseAlgorithmProvider", functions.closeAlgorithmProvider) &&
-         FindFunction(module, "BCryptSetProperty", functions.setProperty) &&
-         FindFunction(module, "BCryptGenerateSymmetricKey", functions.generateSymmetricKey) &&
-         FindFunction(module, "BCryptDestroyKey", functions.destroyKey) &&
-         FindFunction(module, "BCryptEncrypt", functions.encrypt) &&
          FindFunction(module, "BCryptCreateHash", functions.createHash) &&
          FindFunction(module, "BCryptHashData", functions.hashData) &&
          FindFunction(module, "BCryptFinishHash", functions.finishHash) &&

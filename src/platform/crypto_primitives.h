@@ -1,9 +1,10 @@
 // The system cryptography AES members need: PBKDF2 with HMAC-SHA1 for the
 // keys, the AES block cipher in ECB mode (the counter-mode keystream is made
 // by encrypting counter blocks with it) and HMAC-SHA1 for the authentication
-// code. The stub takes them from Windows CNG (bcrypt.dll, present on every
-// supported Windows and in Wine), the native build, which only tests and
-// fuzzes, from libcrypto. None of them is written here: a hand-made cipher
+// code. The stub takes them from Windows (CNG's bcrypt.dll for PBKDF2 and
+// the HMAC, the CryptoAPI's AES provider for the block cipher; both are on
+// every supported Windows and in Wine), the native build, which only tests
+// and fuzzes, from libcrypto. None of them is written here: a hand-made cipher
 // is a risk nobody reviews.
 //
 // Every function reports a refusal of the system by its result; the caller

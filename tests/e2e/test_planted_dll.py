@@ -1,10 +1,10 @@
 """setup.exe in a download folder where a web page has dropped DLLs named
-like the system's bcrypt.dll and crypt32.dll (build/bin/planted.dll, which
-marks being loaded). Wine is told to prefer a DLL of the program's own
+like the system's bcrypt.dll, crypt32.dll and rsaenh.dll (the CryptoAPI's
+AES provider; build/bin/planted.dll, which marks being loaded). Wine is told to prefer a DLL of the program's own
 folder over its built-in one for these names, as Windows does for a DLL
-that is not one of its known DLLs. The run needs both (an AES member and a
+that is not one of its known DLLs. The run needs all three (an AES member and a
 password from -p) and must take them from the system folder: it extracts
-the member, and neither planted DLL is loaded."""
+the member, and no planted DLL is loaded."""
 import os
 import shutil
 import subprocess
@@ -12,7 +12,7 @@ import subprocess
 import sfxtest
 
 PASSWORD = "Segreto-42"
-PLANTED = ("bcrypt.dll", "crypt32.dll")
+PLANTED = ("bcrypt.dll", "crypt32.dll", "rsaenh.dll")
 
 
 class PlantedDll(sfxtest.SfxTestCase):
