@@ -17,6 +17,9 @@ struct ExtractOptions {
   int overwriteMode = 0;                       // 0 ask, 1 overwrite all, 2 skip all
   bool updateMode = false;                     // keep existing files as new as the member
   bool freshenMode = false;                    // only replace files that already exist
+  // All or nothing (engine/staged_run.h): the destination held something
+  // before the run, and must hold it still unless the whole run went well.
+  bool stageOutput = false;
 };
 
 // Fills the record for one extraction of archive: the archive path, one more
