@@ -34,6 +34,10 @@ class FaultyFileSystem final : public FileSystem {
     held_ = Folded(name);
     heldTimes_ = times;
   }
+  // The bytes written to files created under this name (the run's own
+  // bookkeeping, which a test may count apart from members).
+  void Watch(const std::u16string& name) { watched_ = Folded(name); }
+  uint64_t WatchedBytes() const { return state_->watchedBytes; }
   uint64_t Changes() const { return state_->changes; }
   uint64_t Moves() const { return moves_; }
   bool Dead() const { return state_->dead; }
@@ -46,7 +50,10 @@ class FaultyFileSystem final : public FileSystem {
   std::unique_ptr<FileStream> CreateForWriting(const wchar_t* name) override {
     if (!state_->Change()) return nullptr;
     auto created = inner_.CreateForWriting(name);
-    return created ? std::make_unique<Stream>(std::move(created), state_, true) : nullptr;
+    if (!created) return nullptr;
+    auto stream = std::make_unique<Stream>(std::move(created), state_, true);
+    stream->watched = !watched_.empty() && Folded(Text(name)) == watched_;
+    return stream;
   }
   bool Replace(const wchar_t* from, const wchar_t* to) override {
     return state_->Change() && !Held(from) && !Held(to) && inner_.Replace(from, to);
@@ -83,11 +90,14 @@ class FaultyFileSystem final : public FileSystem {
     for (char16_t c : name) out.push_back(c == u'/' ? u'\\' : c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
     return out;
   }
-  bool Held(const wchar_t* name) {
-    if (heldTimes_ <= 0) return false;
+  static std::u16string Text(const wchar_t* name) {
     std::u16string text;
     for (const wchar_t* p = name; *p != 0; ++p) text.push_back(static_cast<char16_t>(*p));
-    if (Folded(text) != held_) return false;
+    return text;
+  }
+  bool Held(const wchar_t* name) {
+    if (heldTimes_ <= 0) return false;
+    if (Folded(Text(name)) != held_) return false;
     --heldTimes_;
     return true;
   }
@@ -96,6 +106,7 @@ class FaultyFileSystem final : public FileSystem {
     uint64_t changes = 0;
     uint64_t failAt = kNever;
     uint64_t killAt = kNever;
+    uint64_t watchedBytes = 0;
     bool dead = false;
     // Whether the change may go ahead; throws at the kill.
     bool Change() {
@@ -114,7 +125,12 @@ class FaultyFileSystem final : public FileSystem {
     Stream(std::unique_ptr<FileStream> inner, std::shared_ptr<State> state, bool writing)
         : inner_(std::move(inner)), state_(std::move(state)), writing_(writing) {}
     int64_t Read(void* buffer, uint32_t count) override { return state_->dead ? -1 : inner_->Read(buffer, count); }
-    bool Write(const void* data, uint32_t count) override { return state_->Change() && inner_->Write(data, count); }
+    bool Write(const void* data, uint32_t count) override {
+      if (!state_->Change() || !inner_->Write(data, count)) return false;
+      if (watched) state_->watchedBytes += count;
+      return true;
+    }
+    bool watched = false;
     bool Seek(int64_t position) override { return !state_->dead && inner_->Seek(position); }
     int64_t Position() override { return state_->dead ? -1 : inner_->Position(); }
     int64_t Length() override { return state_->dead ? -1 : inner_->Length(); }
@@ -137,6 +153,7 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& inner_;
   std::shared_ptr<State> state_;
   std::u16string held_;
+  std::u16string watched_;
   int heldTimes_ = 0;
   uint64_t moves_ = 0;
 };
