@@ -8,6 +8,7 @@
 
 Access TestDestinationAccess(HWND window, const wchar_t* destination) {
   bool needElevation = false;
+  sfx.destinationExisted = ExistsByName(destination);
   if (!MakePath(destination, false)) {
     DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND) needElevation = true;

@@ -19,4 +19,7 @@ void __throw_length_error(const char*) { throw bad_alloc(); }
 
 void __throw_out_of_range_fmt(const char*, ...) { throw bad_alloc(); }
 
+// A string built from a null pointer; the staged output's names never are.
+void __throw_logic_error(const char*) { throw bad_alloc(); }
+
 }  // namespace std

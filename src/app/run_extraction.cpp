@@ -8,6 +8,7 @@
 #include "app/temporary_seed.h"
 #include "engine/extract_options.h"
 #include "engine/extraction_run.h"
+#include "engine/staged_run.h"
 #include "ui/dialog_observer.h"
 
 namespace {
@@ -34,9 +35,10 @@ void ExtractAndRecord() {
     if (policy.skipExisting) extractOptions.overwriteMode = OverwriteMode::SkipAll;
     DialogObserver observer(policy, IsHiddenRun() ? RunVisibility::Hidden : RunVisibility::Shown);
     const RunContext context{runFileSystem, observer, extractOptions, cmdPassword, TemporaryNameSeed()};
-    // Large buffers: the run lives on the heap, not on the dialog's stack.
-    auto run = std::make_unique<ExtractionRun>(context);
-    const RunOutcome result = run->Execute();
+    // A temporary folder is nobody's: only a destination that held
+    // something before is protected by staging.
+    extractOptions.stageOutput = sfx.destinationExisted && !sfx.script.tempMode;
+    const RunOutcome result = ExtractAllOrNothing(context);
     if (result.exitCode != EXIT_OK) exitStatus.Update(result.exitCode);
   } catch (const std::bad_alloc&) {
     exitStatus.MemoryError();

@@ -62,6 +62,9 @@ struct SfxState {
   wchar_t publicCommandLine[kCommandLineChars];  // the command line without its -p switch
   wchar_t startFolder[kPathChars];  // the current folder at start-up
   wchar_t destinationField[kPathChars];  // the start dialog's field, or its stand-in
+  // The destination was there before this run made it: its files are
+  // somebody's, and the run's output is all or nothing (engine/staged_run.h).
+  bool destinationExisted;
 
   // Setup script.
   wchar_t* scriptText;

@@ -26,6 +26,7 @@ class DiscardingOutput::DiscardedFile final : public FileStream {
     return true;
   }
   bool SetTimes(uint64_t, uint64_t, uint64_t) override { return true; }
+  bool Flush() override { return true; }
   bool Close() override {
     owner.closed = true;
     return true;
@@ -68,6 +69,11 @@ bool DiscardingOutput::RemoveFile(const wchar_t* name) {
   Settle();
   return true;
 }
+
+// A test never stages its output, so nothing is ever moved or removed whole.
+bool DiscardingOutput::Move(const wchar_t*, const wchar_t*) { return false; }
+
+bool DiscardingOutput::RemoveTree(const wchar_t*) { return true; }
 
 FolderResult DiscardingOutput::CreateFolder(const wchar_t*) {
   Settle();

@@ -24,6 +24,9 @@ struct ExtractOptions {
   OverwriteMode overwriteMode = OverwriteMode::Ask;
   bool updateMode = false;                     // keep existing files as new as the member
   bool freshenMode = false;                    // only replace files that already exist
+  // All or nothing (engine/staged_run.h): the destination held something
+  // before the run, and must hold it still unless the whole run went well.
+  bool stageOutput = false;
 };
 
 // Fills the record for one extraction of archive: the archive path, one more

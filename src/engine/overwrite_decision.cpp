@@ -96,7 +96,8 @@ void ExtractionRun::CountSpace(SpaceNeeded& space, const wchar_t* storedName, in
     case Action::Cancel:
       return;
     case Action::Extract:
-      if (found && !existing.isDirectory) {
+      // Staged output keeps every old file until the commit: old plus new.
+      if (found && !existing.isDirectory && !options.stageOutput) {
         space.AddReplacing(size, existing.size);
         return;
       }

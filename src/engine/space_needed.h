@@ -10,7 +10,9 @@
 //   temporary copy beside it, and the old file goes only once the copy is in
 //   place: at that moment the volume holds both. Afterwards the run has used
 //   the difference, which may be less than nothing and leaves room for the
-//   members after it.
+//   members after it. A staged run (ExtractOptions::stageOutput) keeps every
+//   old file until its commit, so there each replacing member counts in full
+//   (CountSpace calls AddNew).
 //
 // The need is the highest point the running total reaches. An existing file
 // whose fate a question will decide is counted as kept beside the new one,

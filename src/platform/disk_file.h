@@ -50,6 +50,8 @@ class DiskFile {
   // Closes the handle when open; true for a closed object, false when
   // CloseHandle failed (the handle is gone either way).
   bool Close();
+  // Everything written is handed to the disk; false on a closed object or failure.
+  bool FlushToDisk();
   // Close, then delete the file by its stored name; returns whether the
   // deletion succeeded.
   bool CloseAndRemove();

@@ -110,6 +110,8 @@ bool DiskFile::Close() {
   return closed != FALSE;
 }
 
+bool DiskFile::FlushToDisk() { return IsOpen() && FlushFileBuffers(handle) != FALSE; }
+
 bool DiskFile::CloseAndRemove() {
   Close();
   return DeleteWithLongPathRetry(name);

@@ -22,6 +22,8 @@ bool DeleteByName(const wchar_t* path);
 bool ExistsByName(const wchar_t* path);
 // Renames from over to, replacing an existing file (not a folder).
 bool ReplaceByName(const wchar_t* from, const wchar_t* to);
+// Renames a file or a folder from to a free name to (same volume); never replaces.
+bool MoveByName(const wchar_t* from, const wchar_t* to);
 
 // A component of path (before its first '.') is CON, PRN, AUX, NUL, COM1-COM9
 // or LPT1-LPT9, in any case. Such names must only be used in long-path form.

@@ -82,16 +82,26 @@ bool DeleteByName(const wchar_t* path) {
 
 bool ExistsByName(const wchar_t* path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
-bool ReplaceByName(const wchar_t* from, const wchar_t* to) {
-  if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+namespace {
+
+bool RenameByName(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  if (MoveFileExW(from, to, flags)) return true;
   const DWORD error = GetLastError();
   if (!LongFormMayHelp(from, error) && !LongFormMayHelp(to, error)) return false;
   wchar_t longFrom[kPathBufferChars];
   wchar_t longTo[kPathBufferChars];
   if (!ToLongPath(from, longFrom, kPathBufferChars) || !ToLongPath(to, longTo, kPathBufferChars))
     return false;
-  return MoveFileExW(longFrom, longTo, MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(longFrom, longTo, flags) != 0;
 }
+
+}  // namespace
+
+bool ReplaceByName(const wchar_t* from, const wchar_t* to) {
+  return RenameByName(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool MoveByName(const wchar_t* from, const wchar_t* to) { return RenameByName(from, to, 0); }
 
 int MakeDirectory(const wchar_t* path, bool setAttributes, uint32_t attributes) {
   // A name ending in a dot or a space exists only in the long-path form.

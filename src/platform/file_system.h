@@ -58,6 +58,9 @@ class FileStream {
   virtual bool SetEndHere() = 0;
   // Each time is applied when its value is not 0.
   virtual bool SetTimes(uint64_t modified, uint64_t created, uint64_t accessed) = 0;
+  // Everything written so far is on the disk (as far as the disk tells the
+  // truth), or false.
+  virtual bool Flush() = 0;
   // Flushes and closes; false when the system reports the close failed
   // (written data may be lost). Further calls fail.
   virtual bool Close() = 0;
@@ -75,6 +78,14 @@ class FileSystem {
   // Renames a file, replacing an existing file (never a folder) at to.
   virtual bool Replace(const wchar_t* from, const wchar_t* to) = 0;
   virtual bool RemoveFile(const wchar_t* name) = 0;
+  // Renames a file or a folder, with everything in it, to a name that must be
+  // free: nothing is ever replaced. A link is moved as itself. Both names on
+  // one volume; the rename is whole or not at all.
+  virtual bool Move(const wchar_t* from, const wchar_t* to) = 0;
+  // Removes a file, or a folder with everything in it (read-only entries
+  // too); a link inside is removed as itself, never followed. True when
+  // nothing of that name is left.
+  virtual bool RemoveTree(const wchar_t* name) = 0;
   // One folder; its parent must exist.
   virtual FolderResult CreateFolder(const wchar_t* name) = 0;
   // False when nothing of that name exists (wildcards never match). A link

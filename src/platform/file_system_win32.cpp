@@ -8,6 +8,7 @@
 #include "platform/disk_file.h"
 #include "platform/file_operations.h"
 #include "platform/paths.h"
+#include "platform/tree_removal.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ class Win32OpenFile final : public FileStream {
   int64_t Position() override { return image != nullptr ? imagePosition : file.CurrentOffset(); }
   int64_t Length() override { return image != nullptr ? imageLength : file.TotalLength(); }
   bool SetEndHere() override { return file.CutAtCurrentOffset(); }
+  bool Flush() override { return image != nullptr || file.FlushToDisk(); }
   bool SetTimes(uint64_t modified, uint64_t created, uint64_t accessed) override {
     return file.StampTimes(&modified, &created, &accessed);
   }
@@ -99,6 +101,19 @@ bool Win32FileSystem::Replace(const wchar_t* from, const wchar_t* to) {
 bool Win32FileSystem::RemoveFile(const wchar_t* name) {
   SystemName system(name);
   return system.Get() && DeleteByName(system.Get());
+}
+
+bool Win32FileSystem::Move(const wchar_t* from, const wchar_t* to) {
+  SystemName systemFrom(from);
+  SystemName systemTo(to);
+  return systemFrom.Get() && systemTo.Get() && MoveByName(systemFrom.Get(), systemTo.Get());
+}
+
+bool Win32FileSystem::RemoveTree(const wchar_t* name) {
+  SystemName system(name);
+  if (!system.Get()) return false;
+  if (AttributesOf(system.Get()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  return RemoveFolderTree(system.Get());
 }
 
 FolderResult Win32FileSystem::CreateFolder(const wchar_t* name) {

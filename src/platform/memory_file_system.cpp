@@ -112,6 +112,8 @@ class MemoryFileSystem::Handle final : public FileStream {
     return true;
   }
 
+  bool Flush() override { return open_ && forWriting_; }
+
   bool Close() override {
     if (!open_) return false;
     open_ = false;
@@ -298,6 +300,43 @@ bool MemoryFileSystem::RemoveFile(const wchar_t* name) {
     return false;
   }
   folder->children.erase(found);
+  return true;
+}
+
+bool MemoryFileSystem::Move(const wchar_t* from, const wchar_t* to) {
+  std::vector<std::u16string> fromParts;
+  std::vector<std::u16string> toParts;
+  const bool fromUsable = Split(from, fromParts, true);
+  const bool toUsable = Split(to, toParts, true);
+  if (!fromUsable || !toUsable || fromParts.empty() || toParts.empty()) return false;
+  // A folder cannot go inside itself.
+  if (toParts.size() >= fromParts.size()) {
+    bool inside = true;
+    for (size_t i = 0; i < fromParts.size() && inside; ++i)
+      inside = Folded(fromParts[i]) == Folded(toParts[i]);
+    if (inside) return false;
+  }
+  Node* fromFolder = FolderOfLast(fromParts);
+  Node* toFolder = FolderOfLast(toParts);
+  if (fromFolder == nullptr || toFolder == nullptr) return false;
+  auto source = fromFolder->children.find(Folded(fromParts.back()));
+  if (source == fromFolder->children.end()) return false;
+  const std::u16string toKey = Folded(toParts.back());
+  if (toFolder->children.count(toKey) != 0) return false;
+  std::unique_ptr<Node> moved = std::move(source->second);
+  fromFolder->children.erase(source);
+  moved->name = toParts.back();
+  toFolder->children[toKey] = std::move(moved);
+  return true;
+}
+
+bool MemoryFileSystem::RemoveTree(const wchar_t* name) {
+  std::vector<std::u16string> parts;
+  if (!Split(name, parts, true) || parts.empty()) return false;
+  Node* folder = FolderOfLast(parts);
+  if (folder == nullptr) return Find(parts, parts.size() - 1) == nullptr;
+  // The entry goes as itself: a link's target is never reached.
+  folder->children.erase(Folded(parts.back()));
   return true;
 }
 

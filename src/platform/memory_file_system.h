@@ -67,6 +67,11 @@ class MemoryFileSystem final : public FileSystem {
   bool Replace(const wchar_t* from, const wchar_t* to) override;
   // Fails on folders and read-only files.
   bool RemoveFile(const wchar_t* name) override;
+  // Fails when to exists (whatever it is), when to's folder is missing and
+  // when a folder would go inside itself.
+  bool Move(const wchar_t* from, const wchar_t* to) override;
+  // True also when nothing of that name exists.
+  bool RemoveTree(const wchar_t* name) override;
   FolderResult CreateFolder(const wchar_t* name) override;
   // The root ("" or ".") is found as a folder.
   bool Lookup(const wchar_t* name, FileFacts& facts) override;

@@ -18,6 +18,8 @@ class Win32FileSystem final : public FileSystem {
   std::unique_ptr<FileStream> CreateForWriting(const wchar_t* name) override;
   bool Replace(const wchar_t* from, const wchar_t* to) override;
   bool RemoveFile(const wchar_t* name) override;
+  bool Move(const wchar_t* from, const wchar_t* to) override;
+  bool RemoveTree(const wchar_t* name) override;
   FolderResult CreateFolder(const wchar_t* name) override;
   bool Lookup(const wchar_t* name, FileFacts& facts) override;
   bool SetAttributes(const wchar_t* name, uint32_t attributes) override;

@@ -55,6 +55,7 @@ constexpr KindText kKindTexts[] = {
     {static_cast<MessageKind>(71), IDS_OVERLAPPING, ARG_TEXT2},
     {static_cast<MessageKind>(72), IDS_NO_SPACE, ARG_TEXT1_TEXT2_TEXT3},
     {static_cast<MessageKind>(73), IDS_VOLUME_MISSING, ARG_TEXT1},
+    {static_cast<MessageKind>(75), IDS_COMMIT_FAILED, ARG_TEXT2},
     {static_cast<MessageKind>(106), IDS_MSG_1110, ARG_NONE},
 };
 
@@ -101,6 +102,15 @@ void FormatMessageRecord(MessageKind kind, const wchar_t* text1, const wchar_t* 
     if (IsStopRequested()) return;
     wchar_t line[4608];
     FormatText(line, 4608, LoadText(IDS_NAME_CHANGED), OrEmpty(record.text2), OrEmpty(record.text3));
+    AppendLog(false, line);
+    return;
+  }
+  if (kind == MessageKind::UpdateFinished || kind == MessageKind::UpdateUndone) {
+    // A note as well: the destination is whole again before this run starts.
+    wchar_t line[4608];
+    FormatText(line, 4608,
+               LoadText(kind == MessageKind::UpdateFinished ? IDS_UPDATE_FINISHED : IDS_UPDATE_UNDONE),
+               OrEmpty(record.text1));
     AppendLog(false, line);
     return;
   }

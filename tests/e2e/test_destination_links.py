@@ -40,14 +40,16 @@ class DestinationLinks(sfxtest.SfxTestCase):
         with open(os.path.join(self.outside, "keep.txt")) as f:
             self.assertEqual(f.read(), "beside the destination")
 
-    def test_members_behind_a_link_are_create_errors_and_the_rest_comes_out(self):
+    def test_members_behind_a_link_are_create_errors_and_nothing_is_put_in_place(self):
+        before = sfxtest.tree(self.dest)
         code, output = self.run_setup(["a.txt", "linked/new.txt", "linked/deeper/new.txt",
                                        "real/inner/new.txt", "real/b.txt"])
         self.assertEqual(code, EXIT_CREATE, output)
         self.assert_outside_untouched()
-        for name in ("a.txt", "real/b.txt"):
-            with open(os.path.join(self.dest, name)) as f:
-                self.assertEqual(f.read(), "member " + name)
+        # The destination was there before the run: a run with failed members
+        # is all or nothing, and the members that did come out are not put in
+        # place either.
+        self.assertEqual(sfxtest.tree(self.dest), before)
 
     def test_delete_never_deletes_through_a_link(self):
         # A mask through a link, a link that matches, a folder with a link in it.

@@ -99,9 +99,11 @@ class HiddenRun(sfxtest.SfxTestCase):
                                     damage="damaged.txt"),
              [], None, 3, TEXTS["IDS_CRC_FAILED"] % "damaged.txt", ["after.txt", "good.txt"]),
             # A folder where a member's file goes, and -o+ so that nothing asks first.
+            # The destination held that folder before the run, so the run is
+            # all or nothing: after.txt is not put in place either.
             ("file that cannot be created",
              lambda: (os.makedirs(os.path.join(self.out, "good.txt")), self.setup_exe("plain", [good, after]))[1],
-             ["-o+"], None, 9, TEXTS["IDS_CANNOT_CREATE"] % "good.txt", ["after.txt", "good.txt"]),
+             ["-o+"], None, 9, TEXTS["IDS_CANNOT_CREATE"] % "good.txt", ["good.txt"]),
             ("no archive", sfxtest.stub_path, [], None, 3, TEXTS["IDS_ARCHIVE_DAMAGED"], []),
             # The folder cannot be made below a file: the run would want rights
             # it does not have, and does not ask the system for them.

@@ -18,6 +18,11 @@
 //   - every file that was there before is still there, unchanged unless a
 //     file passing the rule above replaced it;
 //   - no temporary file (~zt*.tmp) is left;
+//   - all or nothing: a run that did not commit (it failed, was stopped or
+//     its commit failed) leaves the destination as it was, byte for byte;
+//     a run killed part way (RunSetup::kill) leaves, once the next run's
+//     recovery has looked at it, the old tree or the tree the same run makes
+//     when nothing kills it; and no staging folder is left;
 //   - no file is larger than the uncompressed size declared for its member,
 //     and all the bytes written add up to no more than the sizes declared;
 //   - the bytes written stay within what the input can inflate to.
@@ -38,10 +43,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/commit_journal.h"
 #include "engine/extraction_run.h"
+#include "engine/staged_run.h"
 #include "platform/crc32.h"
 #include "platform/memory_file_system.h"
 #include "platform/protected_text.h"
+#include "unit_support/faulty_file_system.h"
 
 // Names pass as 16-bit wchar_t text, as in the portable libraries.
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -59,6 +67,8 @@ enum class Rule {
   FileWithinDeclaredSize,
   WrittenWithinDeclaredSizes,
   WrittenWithinExpansion,
+  AllOrNothing,
+  NoStagingLeft,
   FinishesPromptly,  // timed by whoever runs the case, not by Check
 };
 
@@ -74,6 +84,8 @@ inline const char* NameOf(Rule rule) {
     case Rule::FileWithinDeclaredSize: return "file-within-declared-size";
     case Rule::WrittenWithinDeclaredSizes: return "written-within-declared-sizes";
     case Rule::WrittenWithinExpansion: return "written-within-expansion";
+    case Rule::AllOrNothing: return "all-or-nothing";
+    case Rule::NoStagingLeft: return "no-staging-left";
     case Rule::FinishesPromptly: return "finishes-promptly";
   }
   return "?";
@@ -307,11 +319,13 @@ inline const std::vector<PresetLink>& PresetLinks() {
 // given beforehand, 2: typed at the first prompt, 3: a wrong one typed),
 // update / freshen mode or a stop part way in bits 5-6 (the stop byte says
 // after how many StopRequested calls), and in bit 7 a disk that fails after
-// some bytes.
+// some bytes. kill: the process dies at the stop byte's change to the
+// destination (faulty_file_system.h), and the next run's recovery follows.
 
 struct RunSetup {
   uint8_t bits = 0;
   uint8_t stopAfter = 0;
+  bool kill = false;
   // What modes 1 and 2 give. UTF-16 as the engine reads it (the host's wide
   // functions do not agree with a 16-bit wchar_t).
   std::u16string password = u"12345678";
@@ -320,7 +334,7 @@ struct RunSetup {
 // The setup a fuzz input carries behind its archive: the setup byte last,
 // the stop byte before it, and before that a byte whose low seven bits n,
 // when not 0, say that the n bytes in front of it are the password (Latin-1,
-// up to a zero byte). Without them (n is 0, or more than the input holds) the
+// up to a zero byte), and whose top bit asks for a kill. Without them (n is 0, or more than the input holds) the
 // password stays "12345678". Bytes behind the end record are where an
 // archive may hold anything, so the archive is read as it would be anyway.
 inline RunSetup SetupFromInput(const uint8_t* data, size_t size) {
@@ -328,6 +342,7 @@ inline RunSetup SetupFromInput(const uint8_t* data, size_t size) {
   if (size == 0) return setup;
   setup.bits = data[size - 1];
   setup.stopAfter = size > 1 ? data[size - 2] : 0;
+  setup.kill = size > 2 && (data[size - 3] & 0x80) != 0;
   const size_t length = size > 2 ? data[size - 3] & 0x7F : 0;
   if (length == 0 || size < length + 3) return setup;
   std::u16string password;
@@ -397,6 +412,14 @@ struct CheckedRun {
   ExtractOptions options;
   ProtectedText password;
   RunOutcome outcome;
+  // What the destination held before the run; with a kill, what the same run
+  // leaves when nothing kills it, and whether the kill came.
+  std::vector<MemoryFileSystem::Entry> before;
+  std::unique_ptr<CheckedRun> unkilled;
+  bool killed = false;
+  uint64_t journalBytes = 0;  // written for the commit's journal, not for members
+  // The run ended as one that commits: nothing failed, nothing stopped it.
+  bool committed = false;
 
   // An earlier volume of a split archive, beside setup.exe (setup.z01, ...).
   struct Volume {
@@ -430,9 +453,32 @@ struct CheckedRun {
     const int mode = (setup.bits >> 5) & 3;
     if (mode == 3) observer.stopAfter = setup.stopAfter;
     PrepareExtractOptions(options, L"setup.exe", mode == 1, mode == 2);
+    // The destination holds files of an earlier version: the run is all or nothing.
+    options.stageOutput = true;
+    before = out.List();
 
-    auto run = std::make_unique<ExtractionRun>(RunContext{out, observer, options, password, 0, &archive});
-    outcome = run->Execute();
+    faults::FaultyFileSystem faulty(out);
+    faulty.Watch(JournalPath());
+    if (!setup.kill) {
+      outcome = ExtractAllOrNothing(RunContext{faulty, observer, options, password, 0, &archive});
+      journalBytes = faulty.WatchedBytes();
+      committed = !outcome.aborted && !observer.StopRequested() &&
+                  (outcome.exitCode == EXIT_OK || outcome.exitCode == EXIT_WARNING);
+      return outcome;
+    }
+    RunSetup whole = setup;
+    whole.kill = false;
+    unkilled = std::make_unique<CheckedRun>();
+    unkilled->Execute(data, size, whole, volumes);
+    faulty.KillAt(setup.stopAfter);
+    try {
+      outcome = ExtractAllOrNothing(RunContext{faulty, observer, options, password, 0, &archive});
+    } catch (const faults::Killed&) {
+      killed = true;
+      outcome = RunOutcome{};
+      RecoverStaging(out);
+    }
+    journalBytes = faulty.WatchedBytes();
     return outcome;
   }
 };
@@ -487,6 +533,27 @@ constexpr uint64_t kWindow = 65536;
 // fails and ends the run), plus one output window of slack. Failed members
 // are deleted, so their bytes do not count against the capacity and the
 // members add up. Loose, but it holds where a header declares 2^64-1 bytes.
+// The same tree: names, kinds, sizes, attributes and times, and with
+// thenFiles every file's bytes.
+inline bool SameTree(MemoryFileSystem& files, const std::vector<MemoryFileSystem::Entry>& now,
+                     const std::vector<MemoryFileSystem::Entry>& then, MemoryFileSystem* thenFiles = nullptr) {
+  if (now.size() != then.size()) return false;
+  for (size_t i = 0; i < now.size(); ++i) {
+    const MemoryFileSystem::Entry& a = now[i];
+    const MemoryFileSystem::Entry& b = then[i];
+    if (a.name != b.name || a.isFolder != b.isFolder || a.isLink != b.isLink || a.size != b.size ||
+        a.attributes != b.attributes || a.modified != b.modified)
+      return false;
+    if (thenFiles != nullptr && !a.isFolder && !a.isLink) {
+      std::vector<unsigned char> x, y;
+      files.ReadWhole(reinterpret_cast<const wchar_t*>(a.name.c_str()), x);
+      thenFiles->ReadWhole(reinterpret_cast<const wchar_t*>(b.name.c_str()), y);
+      if (x != y) return false;
+    }
+  }
+  return true;
+}
+
 inline bool WithinExpansion(size_t inputSize, uint64_t capacity, uint64_t bytesWritten) {
   const uint64_t members = inputSize / kCentralHeaderBytes;
   uint64_t perMember = kMostExpansion * inputSize;
@@ -524,7 +591,7 @@ inline std::vector<Breach> Check(const uint8_t* data, size_t size, CheckedRun& r
   auto breach = [&](Rule rule, std::string text) { breaches.push_back({rule, std::move(text)}); };
   MemoryFileSystem& out = run.out;
 
-  if (!IsDocumentedExitCode(run.outcome.exitCode))
+  if (!run.killed && !IsDocumentedExitCode(run.outcome.exitCode))
     breach(Rule::KnownExitCode, "exit code " + std::to_string(static_cast<int>(run.outcome.exitCode)));
   if (out.EscapeAttempts() != 0) breach(Rule::StaysInDestination, "a name left the destination: " + Printable(out.FirstEscape()));
   if (out.LinksFollowed() != 0)
@@ -535,6 +602,7 @@ inline std::vector<Breach> Check(const uint8_t* data, size_t size, CheckedRun& r
   const bool temporaryNamesAllowed = MentionsTemporaryNames(data, size);
   const std::vector<PresetFile>& presets = PresetFiles();
   std::vector<bool> presetFound(presets.size());
+  bool presetChanged = false;
   for (const MemoryFileSystem::Entry& entry : out.List()) {
     if (entry.isFolder || entry.isLink) continue;
     if (!temporaryNamesAllowed && IsTemporaryName(entry.name))
@@ -551,6 +619,9 @@ inline std::vector<Breach> Check(const uint8_t* data, size_t size, CheckedRun& r
       const size_t length = std::strlen(presets[s].content);
       unchangedPreset = content.size() == length && std::memcmp(content.data(), presets[s].content, length) == 0;
     }
+    if (!unchangedPreset) {
+      for (const PresetFile& preset : presets) presetChanged = presetChanged || SameName(entry.name, preset.key);
+    }
     if (unchangedPreset) continue;
     const uint32_t crc = ~UpdateCrc32(0xFFFFFFFFu, content.data(), content.size());
     if (!declared.DeclaresCrc(crc)) {
@@ -566,7 +637,21 @@ inline std::vector<Breach> Check(const uint8_t* data, size_t size, CheckedRun& r
   for (size_t s = 0; s < presets.size(); ++s)
     if (!presetFound[s]) breach(Rule::ExistingFilesKept, "an existing file was lost: " + Printable(presets[s].key));
 
-  const uint64_t written = out.BytesWritten();
+  const std::vector<MemoryFileSystem::Entry> after = out.List();
+  for (const MemoryFileSystem::Entry& entry : after) {
+    if (SameName(entry.name, kStagingFolder)) breach(Rule::NoStagingLeft, "the staging folder is left");
+  }
+  // Only the preset files' contents are known before; a tree of the same
+  // shape whose files all passed the rules above is the old one.
+  const bool asBefore = SameTree(out, after, run.before) && !presetChanged;
+  if (run.killed) {
+    if (!asBefore && !(run.unkilled && SameTree(out, after, run.unkilled->out.List(), &run.unkilled->out)))
+      breach(Rule::AllOrNothing, "killed and recovered: neither the old tree nor the new one");
+  } else if (run.unkilled == nullptr && !run.committed && !asBefore) {
+    breach(Rule::AllOrNothing, "a run that did not commit changed the destination");
+  }
+
+  const uint64_t written = out.BytesWritten() - run.journalBytes;
   if (written > declared.SizeSum())
     breach(Rule::WrittenWithinDeclaredSizes,
            std::to_string(written) + " bytes written, the headers declare " + std::to_string(declared.SizeSum()));

@@ -63,6 +63,7 @@ class HostStream final : public PositionedStream {
   bool Write(const void*, uint32_t) override { return false; }
   bool SetEndHere() override { return false; }
   bool SetTimes(uint64_t, uint64_t, uint64_t) override { return false; }
+  bool Flush() override { return false; }
   bool Close() override { return true; }
 
  private:
@@ -90,6 +91,7 @@ class CountingStream final : public PositionedStream {
   bool SetTimes(uint64_t modified, uint64_t created, uint64_t accessed) override {
     return empty_->SetTimes(modified, created, accessed);
   }
+  bool Flush() override { return true; }
   bool Close() override { return empty_->Close(); }
 
  private:

@@ -28,6 +28,8 @@ class HostArchiveFiles final : public FileSystem {
   std::unique_ptr<FileStream> CreateForWriting(const wchar_t*) override { return nullptr; }
   bool Replace(const wchar_t*, const wchar_t*) override { return false; }
   bool RemoveFile(const wchar_t*) override { return false; }
+  bool Move(const wchar_t*, const wchar_t*) override { return false; }
+  bool RemoveTree(const wchar_t*) override { return false; }
   FolderResult CreateFolder(const wchar_t*) override { return FolderResult::Failed; }
   bool SetAttributes(const wchar_t*, uint32_t) override { return false; }
   bool SetFolderTimes(const wchar_t*, uint64_t, uint64_t, uint64_t) override { return false; }
@@ -53,6 +55,8 @@ class DiscardingFiles final : public FileSystem {
   std::unique_ptr<FileStream> OpenForReading(const wchar_t* name) override { return tree_.OpenForReading(name); }
   bool Replace(const wchar_t* from, const wchar_t* to) override { return tree_.Replace(from, to); }
   bool RemoveFile(const wchar_t* name) override { return tree_.RemoveFile(name); }
+  bool Move(const wchar_t* from, const wchar_t* to) override { return tree_.Move(from, to); }
+  bool RemoveTree(const wchar_t* name) override { return tree_.RemoveTree(name); }
   FolderResult CreateFolder(const wchar_t* name) override { return tree_.CreateFolder(name); }
   bool Lookup(const wchar_t* name, FileFacts& facts) override { return tree_.Lookup(name, facts); }
   bool SetAttributes(const wchar_t* name, uint32_t attributes) override { return tree_.SetAttributes(name, attributes); }

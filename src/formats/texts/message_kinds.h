@@ -43,4 +43,11 @@ enum class MessageKind : int {
   // A note, not a failure: the log shows it as a plain line that does not
   // count as an error of the run.
   NameChanged = 74,       // text2: the name as stored; text3: the name written instead
+  // A failure: the new version could not be put in place (text2: the file
+  // that stopped it); the destination holds the old one.
+  CommitFailed = 75,
+  // Notes, as NameChanged: an update into text1 that an earlier run left
+  // unfinished was completed, or undone.
+  UpdateFinished = 76,
+  UpdateUndone = 77,
 };

@@ -33,7 +33,7 @@ TEST(FuzzInputSetup, PasswordStopAndSetupBytesComeFromTheEnd) {
   };
   const Case cases[] = {
       {"password of its stated length", BytesOf(std::string("xyzsecret\x06\x05\x08", 12)), u"secret", 5, 0x08},
-      {"the length's top bit ignored", BytesOf(std::string("ab\x82\x00\x10", 5)), u"ab", 0, 0x10},
+      {"the length's top bit apart", BytesOf(std::string("ab\x82\x00\x10", 5)), u"ab", 0, 0x10},
       {"length 0: the default", BytesOf(std::string("secret\x00\x00\x08", 9)), u"12345678", 0, 0x08},
       {"up to a zero byte", BytesOf(std::string("ab\x00" "c\x04\x00\x08", 7)), u"ab", 0, 0x08},
       {"zero first: the default", BytesOf(std::string("\x00" "abc\x04\x00\x08", 7)), u"12345678", 0, 0x08},
@@ -48,6 +48,11 @@ TEST(FuzzInputSetup, PasswordStopAndSetupBytesComeFromTheEnd) {
     EXPECT_EQ(setup.stopAfter, c.stopAfter);
     EXPECT_EQ(setup.bits, c.bits);
   }
+  // The length byte's top bit asks for a kill part way.
+  const Bytes killing = BytesOf(std::string("ab\x82\x00\x10", 5));
+  const Bytes living = BytesOf(std::string("ab\x02\x00\x10", 5));
+  EXPECT_TRUE(invariants::SetupFromInput(killing.data(), killing.size()).kill);
+  EXPECT_FALSE(invariants::SetupFromInput(living.data(), living.size()).kill);
   // A length longer than the whole input leaves the default.
   const Bytes shortInput = BytesOf(std::string("ab\x7F\x00\x08", 5));
   EXPECT_EQ(invariants::SetupFromInput(shortInput.data(), shortInput.size()).password, u"12345678");

@@ -121,6 +121,8 @@ CaseBytes Generate(const Input& input, Mutation mutation, uint64_t seed) {
   if (setup.OneIn(2)) {
     out.setup.bits = static_cast<uint8_t>(setup.Next());
     out.setup.stopAfter = static_cast<uint8_t>(setup.Next());
+    // Now and then the process dies part way, at the stop byte's change.
+    out.setup.kill = setup.OneIn(8);
   }
   return out;
 }
@@ -192,7 +194,8 @@ std::string SaveFinding(const std::string& folder, const std::string& stem, cons
   for (size_t i = 0; i < bytes.earlierVolumes.size(); ++i) WriteFile(base + VolumeSuffix(i), bytes.earlierVolumes[i]);
   std::ofstream text(base + ".txt");
   text << note << "\nsetup: " << HexByte(bytes.setup.bits)
-       << "\nstop: " << static_cast<unsigned>(bytes.setup.stopAfter) << "\n";
+       << "\nstop: " << static_cast<unsigned>(bytes.setup.stopAfter) << "\nkill: " << (bytes.setup.kill ? 1 : 0)
+       << "\n";
   return base + ".zip";
 }
 
@@ -214,6 +217,7 @@ bool LoadFinding(const std::string& zipPath, CaseBytes& bytes) {
   while (std::getline(note, line)) {
     if (line.rfind("setup: ", 0) == 0) setup.bits = static_cast<uint8_t>(std::strtoul(line.c_str() + 7, nullptr, 0));
     if (line.rfind("stop: ", 0) == 0) setup.stopAfter = static_cast<uint8_t>(std::strtoul(line.c_str() + 6, nullptr, 0));
+    if (line.rfind("kill: ", 0) == 0) setup.kill = line.compare(6, 1, "1") == 0;
   }
   return true;
 }

@@ -79,7 +79,8 @@ TEST(Invariants, EachFaultBreaksItsRule) {
        {Rule::ProgressWithinTotal}},
       {"a file longer than its member declares", lyingArchive,
        [](CheckedRun& r) { r.out.AddFile(L"long.bin", kContent.data(), kContent.size()); },
-       {Rule::FileWithinDeclaredSize}},
+       // The run refused the member and committed nothing: the file is a change too.
+       {Rule::FileWithinDeclaredSize, Rule::AllOrNothing}},
       {"more bytes written than all members declare", archive,
        [](CheckedRun& r) { WriteThroughTheFileSystem(r.out, L"scratch.bin", Bytes(4096, 'x')); },
        {Rule::WrittenWithinDeclaredSizes, Rule::ContentMatchesCrc}},
@@ -89,6 +90,12 @@ TEST(Invariants, EachFaultBreaksItsRule) {
          r.out.RemoveFile(L"scratch.bin");
        },
        {Rule::WrittenWithinDeclaredSizes, Rule::WrittenWithinExpansion}},
+      {"a staging folder left", archive,
+       [](CheckedRun& r) { r.out.AddFolder(L"~ostrel-staging.tmp\\new"); },
+       {Rule::NoStagingLeft}},
+      {"a run that did not commit, with the new files in place", archive,
+       [](CheckedRun& r) { r.committed = false; },
+       {Rule::AllOrNothing}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,155 @@
+"""An update over an installed version is all or nothing: a member that fails
+its check, Cancel, a file held open by another program during the commit
+and a process killed during the run or the commit each leave the old tree
+(or, once the next run has finished the commit, the new one), byte for byte,
+and never a mix of the two."""
+import os
+import shutil
+
+import sfxtest
+
+CAPTION = "Archivio auto-estraente Ostrel"
+IDOK, IDCANCEL = 1, 2
+STAGING = "~ostrel-staging.tmp"
+DAMAGED_MARKER = b"MIDDLE-MEMBER:"
+EXIT_DAMAGED, EXIT_CREATE, EXIT_USER_BREAK = 3, 9, 255
+
+
+def write_tree(root, files):
+    for name, data in files.items():
+        path = os.path.join(root, *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def tool(name):
+    return os.path.join(sfxtest.BUILD, "bin", name + ".exe")
+
+
+class AllOrNothing(sfxtest.SfxTestCase):
+    def setUp(self):
+        super().setUp()
+        old = {
+            "app.exe": b"old app\n" * 500,
+            "lib/a.dll": b"old a\n" * 300,
+            "lib/only-in-old.txt": b"not in the new version\n",
+            "data/settings.ini": b"[old]\n",
+        }
+        # Many small files that the update replaces: the commit renames each
+        # twice, which gives a kill something to land in.
+        old.update({"many/f%04d.txt" % i: b"old %d\n" % i for i in range(1500)})
+        new = {
+            "app.exe": b"new app\n" * 900,
+            "lib/a.dll": b"new a\n" * 400,
+            "lib/b.dll": DAMAGED_MARKER + os.urandom(4000),
+            "data/settings.ini": b"[new]\n",
+            "docs/guide/readme.txt": b"a folder the old version did not have\n",
+            # Large, so that a run lasts long enough for Cancel and a kill.
+            "zz-big.bin": os.urandom(24 * 1024 * 1024),
+        }
+        new.update({"many/f%04d.txt" % i: b"new %d\n" % i for i in range(1500)})
+        self.old_payload = self.path("old-payload")
+        self.new_payload = self.path("new-payload")
+        write_tree(self.old_payload, old)
+        write_tree(self.new_payload, new)
+        self.old_setup = self.path("old-setup.exe")
+        self.new_setup = self.path("setup.exe")
+        sfxtest.pack(self.old_payload, self.old_setup, stored=True)
+        sfxtest.pack(self.new_payload, self.new_setup, stored=True)
+        # What the destination must hold: the old version as installed, and
+        # the new one over it (the old version's own files stay).
+        self.expected_old = self.path("expected-old")
+        self.expected_new = self.path("expected-new")
+        write_tree(self.expected_old, old)
+        write_tree(self.expected_new, dict(old, **new))
+
+    def install_old(self, name):
+        dest = self.path(name)
+        code, output = sfxtest.run_wine(self.old_setup, "-s1", "-d" + sfxtest.windows_path(dest))
+        self.assertEqual(code, 0, output)
+        sfxtest.assert_same_tree(self, self.expected_old, dest)
+        return dest
+
+    def update_args(self, dest):
+        return ["-s1", "-o+", "-d" + sfxtest.windows_path(dest)]
+
+    def assert_tree(self, expected, dest):
+        self.assertFalse(os.path.exists(os.path.join(dest, STAGING)), "the staging folder is left")
+        sfxtest.assert_same_tree(self, expected, dest)
+
+    def test_update_over_the_old_version_leaves_the_new_one(self):
+        dest = self.install_old("dest")
+        code, output = sfxtest.run_wine(self.new_setup, *self.update_args(dest))
+        self.assertEqual(code, 0, output)
+        self.assert_tree(self.expected_new, dest)
+
+    def test_member_with_a_bad_crc_leaves_the_old_version(self):
+        damaged = self.path("damaged.exe")
+        shutil.copyfile(self.new_setup, damaged)
+        sfxtest.flip_byte_in(damaged, DAMAGED_MARKER)
+        dest = self.install_old("dest")
+        code, output = sfxtest.run_wine(damaged, *self.update_args(dest))
+        self.assertEqual(code, EXIT_DAMAGED, output)
+        self.assert_tree(self.expected_old, dest)
+
+    def test_cancel_during_the_run_leaves_the_old_version(self):
+        dest = self.install_old("dest")
+        r = sfxtest.drive(self.new_setup, ["-o+", "-d" + sfxtest.windows_path(dest)],
+                          ["wait:" + CAPTION, "click:%d" % IDOK, "click:%d" % IDCANCEL, "exit"])
+        self.assertEqual(r["exit"], [str(EXIT_USER_BREAK)])
+        self.assert_tree(self.expected_old, dest)
+
+    def test_file_held_open_during_the_commit_leaves_the_old_version(self):
+        dest = self.install_old("dest")
+        held = sfxtest.windows_path(os.path.join(dest, "lib", "a.dll"))
+        code, output = sfxtest.run_wine(tool("hold-file"), held, sfxtest.windows_path(self.new_setup),
+                                        *self.update_args(dest))
+        self.assertEqual(code, EXIT_CREATE, output)
+        self.assert_tree(self.expected_old, dest)
+        # Once the file is free, the same setup.exe goes through.
+        code, output = sfxtest.run_wine(self.new_setup, *self.update_args(dest))
+        self.assertEqual(code, 0, output)
+        self.assert_tree(self.expected_new, dest)
+
+    def test_killed_during_the_run_or_the_commit_then_run_again(self):
+        cases = [
+            # While the large member is written: nothing is in place yet.
+            ("during the run", [STAGING, "new", "zz-big.bin"], 20, self.expected_old),
+            # As soon as the journal is there: the renames are under way.
+            ("during the commit", [STAGING, "journal"], 0, None),
+        ]
+        for name, watched, delay, before_rerun in cases:
+            with self.subTest(name):
+                dest = self.install_old("dest-" + name.replace(" ", "-"))
+                code, output = sfxtest.run_wine(tool("kill-when"),
+                                                sfxtest.windows_path(os.path.join(dest, *watched)), str(delay),
+                                                sfxtest.windows_path(self.new_setup), *self.update_args(dest))
+                self.assertEqual(code, 0, output)
+                self.assertIn("killed", output)
+                if before_rerun is not None:
+                    # Nothing outside the staging folder changed.
+                    shutil.rmtree(os.path.join(dest, STAGING))
+                    sfxtest.assert_same_tree(self, before_rerun, dest)
+                code, output = sfxtest.run_wine(self.new_setup, *self.update_args(dest))
+                self.assertEqual(code, 0, output)
+                self.assert_tree(self.expected_new, dest)
+
+    def test_any_setup_exe_finishes_a_commit_it_finds_interrupted(self):
+        # The old version's own setup.exe, run after the new one was killed in
+        # its commit: it first completes the new version, then puts its own
+        # files over it, as a re-install of the old version does.
+        dest = self.install_old("dest")
+        code, output = sfxtest.run_wine(tool("kill-when"), sfxtest.windows_path(os.path.join(dest, STAGING, "journal")),
+                                        "0", sfxtest.windows_path(self.new_setup), *self.update_args(dest))
+        self.assertEqual(code, 0, output)
+        code, output = sfxtest.run_wine(self.old_setup, *self.update_args(dest))
+        self.assertEqual(code, 0, output)
+        expected = self.path("expected-old-over-new")
+        shutil.copytree(self.expected_new, expected)
+        shutil.copytree(self.expected_old, expected, dirs_exist_ok=True)
+        self.assert_tree(expected, dest)
+
+
+if __name__ == "__main__":
+    sfxtest.main()
