@@ -305,8 +305,11 @@ class AesMembers(sfxtest.SfxTestCase):
         cases = {
             # The verifier refuses each of the four members: nothing is written.
             "wrong-password": ("ae2-aes256-deflate.zip", "Segreto-43", 1, WRONG_PASSWORD_LINE, set()),
-            "bad-code": ("bad-code.zip", PASSWORD, 3, damaged_line, {"small.txt", "empty.txt", "dir/text.txt"}),
-            "bad-data": ("bad-data.zip", PASSWORD, 3, damaged_line, {"small.txt", "empty.txt", "dir/text.txt"}),
+            # A damaged member: the destination held noise.bin before the run,
+            # so the run is all or nothing and the good members are not put
+            # in place either.
+            "bad-code": ("bad-code.zip", PASSWORD, 3, damaged_line, set()),
+            "bad-data": ("bad-data.zip", PASSWORD, 3, damaged_line, set()),
         }
         for case, (archive, password, exit_code, line, written) in cases.items():
             with self.subTest(case=case):
