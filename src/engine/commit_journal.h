@@ -20,9 +20,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "engine/wide_name.h"
 #include "platform/file_system.h"
 
 class ExtractionObserver;
@@ -35,12 +35,12 @@ enum class CommitStepKind : char16_t { Aside = u'A', Place = u'P' };
 
 struct CommitStep {
   CommitStepKind kind;
-  std::u16string path;  // relative to the destination, '\' between components
+  WideName path;  // relative to the destination, '\' between components
 };
 
 // What is set once every rename is done (setting it again does no harm).
 struct CommitStamp {
-  std::u16string path;
+  WideName path;
   bool folder = false;
   bool setAttributes = false;
   uint32_t attributes = 0;
@@ -62,8 +62,8 @@ std::vector<unsigned char> EncodeJournal(const CommitPlan& plan);
 bool DecodeJournal(const std::vector<unsigned char>& bytes, CommitPlan& plan);
 
 // Where things lie: the staging folder's own paths, as names for FileSystem.
-std::u16string StagingPath(const char16_t* area, const std::u16string& path);  // area: u"new", u"old" or nullptr
-std::u16string JournalPath();
+WideName StagingPath(const wchar_t* area, const WideName& path);  // area: L"new", L"old" or nullptr
+WideName JournalPath();
 
 // How many steps of plan are done, read from the file system.
 size_t StepsDone(FileSystem& files, const CommitPlan& plan);
@@ -78,7 +78,7 @@ enum class CommitEnd {
 // observer for a retry (null: no retry); when it gives up, the steps made are
 // undone. failedPath names the step that stopped it.
 CommitEnd RunCommit(FileSystem& files, const CommitPlan& plan, size_t done, ExtractionObserver* observer,
-                    std::u16string& failedPath);
+                    WideName& failedPath);
 
 enum class Recovery {
   NothingFound,  // no staging folder
@@ -91,13 +91,3 @@ enum class Recovery {
 // What a run stopped at any moment left in the destination, finished or
 // undone: a pure function of the journal and the file system.
 Recovery RecoverStaging(FileSystem& files);
-
-// The name as FileSystem takes it.
-class WideName {
- public:
-  explicit WideName(const std::u16string& text) : chars_(text.begin(), text.end()) { chars_.push_back(0); }
-  const wchar_t* get() const { return chars_.data(); }
-
- private:
-  std::vector<wchar_t> chars_;
-};

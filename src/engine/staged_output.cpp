@@ -1,72 +1,107 @@
 #include "engine/staged_output.h"
 
+#include <algorithm>
+
 #include "engine/extraction_observer.h"
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsStagingSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-std::u16string Folded(const std::u16string& text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = Fold(c);
+WideName FoldedStagingName(const WideName& text) {
+  WideName out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    out.Push(c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c);
+  }
   return out;
 }
 
-std::u16string ParentOf(const std::u16string& path) {
-  const size_t cut = path.rfind(u'\\');
-  return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut);
+WideName StagedParentOf(const WideName& path) {
+  const size_t cut = path.LastIndexOf(L'\\');
+  return cut == WideName::kNone ? WideName() : path.Prefix(cut);
+}
+
+bool StartsWithName(const WideName& text, const WideName& prefix) {
+  return text.size() >= prefix.size() && text.Prefix(prefix.size()) == prefix;
 }
 
 }  // namespace
 
 StagedOutput::Name StagedOutput::Sort(const wchar_t* name) const {
   Name sorted;
-  if (IsSeparator(name[0]) || (name[0] != 0 && name[1] == L':')) {
+  if (IsStagingSeparator(name[0]) || (name[0] != 0 && name[1] == L':')) {
     sorted.anchored = true;
     return sorted;
   }
-  std::u16string component;
+  const WideName dot(L".");
+  const WideName dots(L"..");
+  WideName component;
   auto take = [&] {
-    if (component == u"..") sorted.anchored = true;
-    if (!component.empty() && component != u".") {
-      if (!sorted.path.empty()) sorted.path += u'\\';
-      sorted.path += component;
+    if (component == dots) sorted.anchored = true;
+    if (!component.empty() && component != dot) {
+      if (!sorted.path.empty()) sorted.path.Push(L'\\');
+      sorted.path.Push(component);
     }
-    component.clear();
+    component.MakeEmpty();
   };
   for (const wchar_t* p = name; *p != 0; ++p) {
-    if (IsSeparator(*p)) {
+    if (IsStagingSeparator(*p)) {
       take();
     } else {
-      component.push_back(static_cast<char16_t>(*p));
+      component.Push(*p);
     }
   }
   take();
-  sorted.key = Folded(sorted.path);
-  const std::u16string reserved = Folded(kStagingFolder);
-  sorted.reserved = sorted.key.compare(0, reserved.size(), reserved) == 0 &&
-                    (sorted.key.size() == reserved.size() || sorted.key[reserved.size()] == u'\\');
+  sorted.key = FoldedStagingName(sorted.path);
+  const WideName reserved = FoldedStagingName(kStagingFolder);
+  sorted.reserved = StartsWithName(sorted.key, reserved) &&
+                    (sorted.key.size() == reserved.size() || sorted.key[reserved.size()] == L'\\');
   return sorted;
 }
 
-StagedOutput::Entry* StagedOutput::Staged(const std::u16string& key) {
-  auto found = entries_.find(key);
-  return found == entries_.end() ? nullptr : &found->second;
+namespace {
+
+bool EntryBefore(const WideName& entryKey, const WideName& key) { return entryKey < key; }
+
+}  // namespace
+
+StagedOutput::Entry* StagedOutput::Staged(const WideName& key) {
+  auto found = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                [](const Entry& entry, const WideName& k) { return EntryBefore(entry.key, k); });
+  return found == entries_.end() || found->key != key ? nullptr : &*found;
 }
 
-bool StagedOutput::InDestination(const std::u16string& path, FileFacts& facts) {
-  return files_.Lookup(WideName(path).get(), facts);
+StagedOutput::Entry& StagedOutput::StagedOrNew(const WideName& key) {
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const Entry& entry, const WideName& k) { return EntryBefore(entry.key, k); });
+  if (at != entries_.end() && at->key == key) return *at;
+  Entry made;
+  made.key = key;
+  return *entries_.insert(at, made);
 }
+
+StagedOutput::Entry& StagedOutput::Restaged(const WideName& key, const WideName& path) {
+  Entry& entry = StagedOrNew(key);
+  entry = Entry{};
+  entry.key = key;
+  entry.path = path;
+  return entry;
+}
+
+void StagedOutput::Unstage(const WideName& key) {
+  if (const Entry* entry = Staged(key)) entries_.erase(entries_.begin() + (entry - entries_.data()));
+}
+
+bool StagedOutput::InDestination(const WideName& path, FileFacts& facts) { return files_.Lookup(path.get(), facts); }
 
 bool StagedOutput::StagedParents(const Name& name) {
   size_t from = 0;
   for (;;) {
-    const size_t cut = name.path.find(u'\\', from);
-    if (cut == std::u16string::npos) return true;
-    const std::u16string folder = name.path.substr(0, cut);
-    const std::u16string key = name.key.substr(0, cut);
+    const size_t cut = name.path.IndexOf(L'\\', from);
+    if (cut == WideName::kNone) return true;
+    const WideName folder = name.path.Prefix(cut);
+    const WideName key = name.key.Prefix(cut);
     from = cut + 1;
     Entry* entry = Staged(key);
     if (entry != nullptr && entry->folder && entry->onDisk) continue;
@@ -75,12 +110,12 @@ bool StagedOutput::StagedParents(const Name& name) {
     // one behind a link.
     FileFacts facts;
     if (!InDestination(folder, facts) || !facts.isDirectory || facts.isLink) return false;
-    const WideName staged(StagingPath(u"new", folder));
+    const WideName staged = StagingPath(L"new", folder);
     if (files_.CreateFolder(staged.get()) != FolderResult::Created) {
       FileFacts there;
       if (!files_.Lookup(staged.get(), there) || !there.isDirectory) return false;
     }
-    Entry& made = entries_[key];
+    Entry& made = StagedOrNew(key);
     if (made.path.empty()) made.path = folder;
     made.folder = true;
     made.onDisk = true;
@@ -92,8 +127,8 @@ bool StagedOutput::Begin() {
   if (files_.CreateFolder(root.get()) != FolderResult::Created) return false;
   begun_ = true;
   files_.SetAttributes(root.get(), kAttributeHidden);
-  return files_.CreateFolder(WideName(StagingPath(u"new", u"")).get()) == FolderResult::Created &&
-         files_.CreateFolder(WideName(StagingPath(u"old", u"")).get()) == FolderResult::Created;
+  return files_.CreateFolder(StagingPath(L"new", WideName()).get()) == FolderResult::Created &&
+         files_.CreateFolder(StagingPath(L"old", WideName()).get()) == FolderResult::Created;
 }
 
 void StagedOutput::Discard() {
@@ -107,8 +142,8 @@ std::unique_ptr<FileStream> StagedOutput::OpenForReading(const wchar_t* name) {
   if (n.anchored || n.path.empty()) return files_.OpenForReading(name);
   if (n.reserved) return nullptr;
   const Entry* entry = Staged(n.key);
-  if (entry != nullptr && !entry->folder) return files_.OpenForReading(WideName(StagingPath(u"new", n.path)).get());
-  return files_.OpenForReading(WideName(n.path).get());
+  if (entry != nullptr && !entry->folder) return files_.OpenForReading(StagingPath(L"new", n.path).get());
+  return files_.OpenForReading(n.path.get());
 }
 
 std::unique_ptr<FileStream> StagedOutput::CreateForWriting(const wchar_t* name) {
@@ -117,12 +152,8 @@ std::unique_ptr<FileStream> StagedOutput::CreateForWriting(const wchar_t* name) 
   FileFacts facts;
   if (n.reserved || n.path.empty() || Staged(n.key) != nullptr || InDestination(n.path, facts)) return nullptr;
   if (!StagedParents(n)) return nullptr;
-  auto created = files_.CreateForWriting(WideName(StagingPath(u"new", n.path)).get());
-  if (created) {
-    Entry& entry = entries_[n.key];
-    entry = Entry{};
-    entry.path = n.path;
-  }
+  auto created = files_.CreateForWriting(StagingPath(L"new", n.path).get());
+  if (created) Restaged(n.key, n.path);
   return created;
 }
 
@@ -138,13 +169,9 @@ bool StagedOutput::Replace(const wchar_t* from, const wchar_t* to) {
   FileFacts facts;
   if (InDestination(target.path, facts) && (facts.isDirectory || facts.isLink)) return false;
   if (!StagedParents(target)) return false;
-  if (!files_.Replace(WideName(StagingPath(u"new", source.path)).get(),
-                      WideName(StagingPath(u"new", target.path)).get()))
-    return false;
-  entries_.erase(source.key);
-  Entry& entry = entries_[target.key];
-  entry = Entry{};
-  entry.path = target.path;
+  if (!files_.Replace(StagingPath(L"new", source.path).get(), StagingPath(L"new", target.path).get())) return false;
+  Unstage(source.key);
+  Restaged(target.key, target.path);
   return true;
 }
 
@@ -154,8 +181,8 @@ bool StagedOutput::RemoveFile(const wchar_t* name) {
   const Entry* entry = Staged(n.key);
   // Only what the run wrote: the destination's own files stay until the commit.
   if (entry == nullptr || entry->folder) return false;
-  if (!files_.RemoveFile(WideName(StagingPath(u"new", n.path)).get())) return false;
-  entries_.erase(n.key);
+  if (!files_.RemoveFile(StagingPath(L"new", n.path).get())) return false;
+  Unstage(n.key);
   return true;
 }
 
@@ -170,21 +197,16 @@ FolderResult StagedOutput::CreateFolder(const wchar_t* name) {
   const Entry* existing = Staged(n.key);
   if (n.reserved || n.path.empty() || (existing != nullptr && existing->onDisk) || InDestination(n.path, facts))
     return FolderResult::Failed;
-  const std::u16string parent = ParentOf(n.path);
+  const WideName parent = StagedParentOf(n.path);
   if (!parent.empty()) {
-    const Entry* staged = Staged(Folded(parent));
+    const Entry* staged = Staged(FoldedStagingName(parent));
     const bool there = (staged != nullptr && staged->folder && staged->onDisk) ||
                        (InDestination(parent, facts) && facts.isDirectory);
     if (!there) return FolderResult::ParentMissing;
   }
   if (!StagedParents(n)) return FolderResult::Failed;
-  const FolderResult made = files_.CreateFolder(WideName(StagingPath(u"new", n.path)).get());
-  if (made == FolderResult::Created) {
-    Entry& entry = entries_[n.key];
-    entry = Entry{};
-    entry.path = n.path;
-    entry.folder = true;
-  }
+  const FolderResult made = files_.CreateFolder(StagingPath(L"new", n.path).get());
+  if (made == FolderResult::Created) Restaged(n.key, n.path).folder = true;
   return made;
 }
 
@@ -198,11 +220,11 @@ bool StagedOutput::Lookup(const wchar_t* name, FileFacts& facts) {
   // on the way see it.
   bool found = false;
   if (entry != nullptr && !entry->folder) {
-    found = files_.Lookup(WideName(StagingPath(u"new", n.path)).get(), facts);
+    found = files_.Lookup(StagingPath(L"new", n.path).get(), facts);
   } else if (InDestination(n.path, facts)) {
     found = true;
   } else if (entry != nullptr && entry->onDisk) {
-    found = files_.Lookup(WideName(StagingPath(u"new", n.path)).get(), facts);
+    found = files_.Lookup(StagingPath(L"new", n.path).get(), facts);
   }
   if (found && entry != nullptr && entry->setAttributes) {
     facts.attributes = entry->attributes | (facts.isDirectory ? uint32_t{kAttributeDirectory} : 0u);
@@ -234,7 +256,7 @@ bool StagedOutput::SetFolderTimes(const wchar_t* name, uint64_t modified, uint64
   FileFacts facts;
   if (entry == nullptr) {
     if (!InDestination(n.path, facts) || !facts.isDirectory) return false;
-    entry = &entries_[n.key];
+    entry = &StagedOrNew(n.key);
     entry->path = n.path;
     entry->folder = true;
     entry->onDisk = false;
@@ -249,13 +271,16 @@ bool StagedOutput::SetFolderTimes(const wchar_t* name, uint64_t modified, uint64
 
 bool StagedOutput::FreeSpace(const wchar_t* name, uint64_t& bytes) { return files_.FreeSpace(name, bytes); }
 
-void StagedOutput::BuildPlan(const std::u16string& folderKey, CommitPlan& plan, std::u16string& conflict) {
-  const std::u16string prefix = folderKey.empty() ? folderKey : folderKey + u'\\';
-  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && conflict.empty(); ++it) {
-    const std::u16string& key = it->first;
-    if (key.compare(0, prefix.size(), prefix) != 0) break;
-    if (key.size() == prefix.size() || key.find(u'\\', prefix.size()) != std::u16string::npos) continue;
-    const Entry& entry = it->second;
+void StagedOutput::BuildPlan(const WideName& folderKey, CommitPlan& plan, WideName& conflict) {
+  WideName prefix = folderKey;
+  if (!prefix.empty()) prefix.Push(L'\\');
+  auto first = std::lower_bound(entries_.begin(), entries_.end(), prefix,
+                                [](const Entry& entry, const WideName& k) { return EntryBefore(entry.key, k); });
+  for (size_t i = static_cast<size_t>(first - entries_.begin()); i < entries_.size() && conflict.empty(); ++i) {
+    const Entry& entry = entries_[i];
+    const WideName& key = entry.key;
+    if (!StartsWithName(key, prefix)) break;
+    if (key.size() == prefix.size() || key.IndexOf(L'\\', prefix.size()) != WideName::kNone) continue;
     FileFacts there;
     const bool exists = InDestination(entry.path, there);
     if (!entry.onDisk) {
@@ -270,13 +295,13 @@ void StagedOutput::BuildPlan(const std::u16string& folderKey, CommitPlan& plan, 
     } else if (!entry.folder && !there.isDirectory && !there.isLink) {
       // The old file goes aside into the staging folder, in a folder of the
       // same name as its own.
-      const std::u16string parent = ParentOf(entry.path);
+      const WideName parent = StagedParentOf(entry.path);
       size_t from = 0;
       while (!parent.empty()) {
-        const size_t cut = parent.find(u'\\', from);
-        const std::u16string part = cut == std::u16string::npos ? parent : parent.substr(0, cut);
-        files_.CreateFolder(WideName(StagingPath(u"old", part)).get());
-        if (cut == std::u16string::npos) break;
+        const size_t cut = parent.IndexOf(L'\\', from);
+        const WideName part = cut == WideName::kNone ? parent : parent.Prefix(cut);
+        files_.CreateFolder(StagingPath(L"old", part).get());
+        if (cut == WideName::kNone) break;
         from = cut + 1;
       }
       plan.steps.push_back({CommitStepKind::Aside, entry.path});
@@ -287,11 +312,11 @@ void StagedOutput::BuildPlan(const std::u16string& folderKey, CommitPlan& plan, 
   }
 }
 
-CommitEnd StagedOutput::Commit(ExtractionObserver* observer, std::u16string& failedPath) {
+CommitEnd StagedOutput::Commit(ExtractionObserver* observer, WideName& failedPath) {
   CommitPlan plan;
-  std::u16string conflict;
-  BuildPlan(std::u16string(), plan, conflict);
-  for (const auto& [key, entry] : entries_) {
+  WideName conflict;
+  BuildPlan(WideName(), plan, conflict);
+  for (const Entry& entry : entries_) {
     if (!entry.setAttributes && !entry.setTimes) continue;
     // A new file has only "archive"; others need a call.
     if (!entry.folder && !entry.setTimes && (entry.attributes & ~uint32_t{kAttributeArchive}) == 0) continue;
@@ -309,7 +334,7 @@ CommitEnd StagedOutput::Commit(ExtractionObserver* observer, std::u16string& fai
   bool written = false;
   if (conflict.empty()) {
     const std::vector<unsigned char> bytes = EncodeJournal(plan);
-    if (auto journal = files_.CreateForWriting(WideName(JournalPath()).get())) {
+    if (auto journal = files_.CreateForWriting(JournalPath().get())) {
       written = journal->Write(bytes.data(), static_cast<uint32_t>(bytes.size())) && journal->Flush();
       written = journal->Close() && written;
     }

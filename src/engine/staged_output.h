@@ -16,9 +16,8 @@
 // changed, removed or replaced through this object.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <string>
+#include <vector>
 
 #include "engine/commit_journal.h"
 #include "platform/file_system.h"
@@ -37,7 +36,7 @@ class StagedOutput final : public FileSystem {
   // Puts the staged tree in place (commit_journal.h). A name in the way that
   // cannot be replaced (a folder where a file goes, a link) or a journal that
   // cannot be written rolls back too. failedPath names what stopped it.
-  CommitEnd Commit(ExtractionObserver* observer, std::u16string& failedPath);
+  CommitEnd Commit(ExtractionObserver* observer, WideName& failedPath);
 
   // --- FileSystem, as the run sees the destination ---
   std::unique_ptr<FileStream> OpenForReading(const wchar_t* name) override;
@@ -56,7 +55,8 @@ class StagedOutput final : public FileSystem {
  private:
   // One name the run wrote or stamped.
   struct Entry {
-    std::u16string path;      // as first given, '\' between components
+    WideName key;             // path folded for comparison: what entries_ is sorted by
+    WideName path;            // as first given, '\' between components
     bool folder = false;
     bool onDisk = true;       // false: a destination folder the run only stamped
     bool setAttributes = false;
@@ -70,21 +70,26 @@ class StagedOutput final : public FileSystem {
   struct Name {
     bool anchored = false;  // goes through as it is
     bool reserved = false;  // the staging folder's own name, or below it
-    std::u16string path;    // relative, '\' between components, no "." or empty ones
-    std::u16string key;     // path folded for comparison
+    WideName path;          // relative, '\' between components, no "." or empty ones
+    WideName key;           // path folded for comparison
   };
 
   Name Sort(const wchar_t* name) const;
-  Entry* Staged(const std::u16string& key);
+  Entry* Staged(const WideName& key);
+  // The entry of key, made (empty but for its key) when there is none.
+  Entry& StagedOrNew(const WideName& key);
+  // The entry of key, as new: path and nothing set.
+  Entry& Restaged(const WideName& key, const WideName& path);
+  void Unstage(const WideName& key);
   // What the destination itself holds at path.
-  bool InDestination(const std::u16string& path, FileFacts& facts);
+  bool InDestination(const WideName& path, FileFacts& facts);
   // The staging folders on the way to path (not path itself), made where
   // the destination has a real folder or the run made one; false when a
   // folder on the way is neither.
   bool StagedParents(const Name& name);
-  void BuildPlan(const std::u16string& folderKey, CommitPlan& plan, std::u16string& conflict);
+  void BuildPlan(const WideName& folderKey, CommitPlan& plan, WideName& conflict);
 
   FileSystem& files_;
-  std::map<std::u16string, Entry> entries_;  // by folded path
+  std::vector<Entry> entries_;  // sorted by key (folded path), one each
   bool begun_ = false;
 };

@@ -60,10 +60,10 @@ RunOutcome ExtractAllOrNothing(const RunContext& context) {
     staged.Discard();
     return outcome;
   }
-  std::u16string failed;
+  WideName failed;
   if (staged.Commit(&context.observer, failed) != CommitEnd::Done) {
     status.exitCode = outcome.exitCode;
-    status.Report(MessageKind::CommitFailed, nullptr, WideName(failed).get());
+    status.Report(MessageKind::CommitFailed, nullptr, failed.get());
     status.Update(EXIT_CREATE);
     outcome.exitCode = status.exitCode;
   }
