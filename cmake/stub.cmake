@@ -113,8 +113,9 @@ if(win32_threads_failed OR NOT EXISTS "${OSTREL_WIN32_THREADS_LIBS}/libstdc++.a"
 endif()
 target_link_options(sfx PRIVATE "-L${OSTREL_WIN32_THREADS_LIBS}")
 # A stub that imports a DLL Windows may take from the download folder fails
-# the build, and so does one larger than 200 KiB.
-set(OSTREL_STUB_SIZE_LIMIT 262144)
+# the build, and so does one larger than 224 KiB: the size it has with the
+# staged updates, so that nothing grows it unnoticed while it is brought down.
+set(OSTREL_STUB_SIZE_LIMIT 229376)
 add_custom_command(TARGET sfx POST_BUILD
   COMMAND stat -c "stub size: %s bytes (%n)" $<TARGET_FILE:sfx>
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-imports $<TARGET_FILE:sfx>
