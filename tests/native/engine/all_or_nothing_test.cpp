@@ -104,7 +104,7 @@ struct StagedRun {
   RunOutcome Run(const Bytes& zip, FileSystem& files) {
     archive.AddFile(L"setup.exe", zip.data(), zip.size());
     PrepareExtractOptions(options, L"setup.exe", false, false);
-    options.overwriteMode = 1;
+    options.overwriteMode = OverwriteMode::ReplaceAll;
     options.stageOutput = true;
     return ExtractAllOrNothing(RunContext{files, observer, options, password, 0, &archive});
   }
@@ -115,7 +115,7 @@ struct StagedRun {
 Snapshot ExpectedNewTree(const Bytes& zip) {
   Extraction plain;
   InstallOld(plain.out);
-  plain.options.overwriteMode = 1;
+  plain.options.overwriteMode = OverwriteMode::ReplaceAll;
   const RunOutcome outcome = plain.Run(zip);
   EXPECT_EQ(outcome.exitCode, EXIT_OK);
   return Take(plain.out, true);
@@ -382,7 +382,7 @@ TEST(AllOrNothing, FreeSpaceCheckCountsOldAndNewTogether) {
     StagedRun run;
     run.archive.AddFile(L"setup.exe", Archive(members).data(), Archive(members).size());
     PrepareExtractOptions(run.options, L"setup.exe", false, false);
-    run.options.overwriteMode = 1;
+    run.options.overwriteMode = OverwriteMode::ReplaceAll;
     run.options.stageOutput = staged;
     const RunOutcome outcome =
         ExtractAllOrNothing(RunContext{destination, run.observer, run.options, run.password, 0, &run.archive});
