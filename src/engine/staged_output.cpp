@@ -61,6 +61,9 @@ bool StagedOutput::InDestination(const std::u16string& path, FileFacts& facts) {
 }
 
 bool StagedOutput::StagedParents(const Name& name) {
+  // Every write into the staging folder comes through here: the folder is
+  // made only once the run has something to put in it.
+  if (!begun_ && !Begin()) return false;
   size_t from = 0;
   for (;;) {
     const size_t cut = name.path.find(u'\\', from);
@@ -288,6 +291,17 @@ void StagedOutput::BuildPlan(const std::u16string& folderKey, CommitPlan& plan, 
 }
 
 CommitEnd StagedOutput::Commit(ExtractionObserver* observer, std::u16string& failedPath) {
+  // A run that wrote and stamped nothing has nothing to commit, and needs no
+  // staging folder: a destination it may not even write into stays as it is.
+  if (entries_.empty()) {
+    Discard();
+    return CommitEnd::Done;
+  }
+  if (!begun_ && !Begin()) {
+    failedPath = kStagingFolder;
+    Discard();
+    return CommitEnd::RolledBack;
+  }
   CommitPlan plan;
   std::u16string conflict;
   BuildPlan(std::u16string(), plan, conflict);
