@@ -14,7 +14,7 @@ IDOK, IDCANCEL = 1, 2
 STAGING = "~ostrel-staging.tmp"
 DAMAGED_MARKER = b"MIDDLE-MEMBER:"
 EXIT_DAMAGED, EXIT_CREATE, EXIT_USER_BREAK = 3, 9, 255
-MANY = 300
+MANY = 800
 BIG = 6 * 1024 * 1024
 
 
@@ -44,7 +44,7 @@ class AllOrNothing(sfxtest.SfxTestCase):
         }
         # Small files that the update replaces: the commit renames each twice,
         # which gives a kill in the commit something to land in.
-        old.update({"many/f%03d.txt" % i: b"old %d\n" % i for i in range(MANY)})
+        old.update({"many/f%04d.txt" % i: b"old %d\n" % i for i in range(MANY)})
         new = {
             "app.exe": b"new app\n" * 900,
             "lib/a.dll": b"new a\n" * 400,
@@ -54,7 +54,7 @@ class AllOrNothing(sfxtest.SfxTestCase):
             # Large enough that a run lasts long enough for Cancel and a kill.
             "zz-big.bin": os.urandom(BIG),
         }
-        new.update({"many/f%03d.txt" % i: b"new %d\n" % i for i in range(MANY)})
+        new.update({"many/f%04d.txt" % i: b"new %d\n" % i for i in range(MANY)})
         shared = lambda name: os.path.join(cls.shared, name)
         write_tree(shared("old-payload"), old)
         write_tree(shared("new-payload"), new)
