@@ -96,6 +96,9 @@ void StagedOutput::Unstage(const WideName& key) {
 bool StagedOutput::InDestination(const WideName& path, FileFacts& facts) { return files_.Lookup(path.get(), facts); }
 
 bool StagedOutput::StagedParents(const Name& name) {
+  // Every write into the staging folder comes through here: the folder is
+  // made only once the run has something to put in it.
+  if (!begun_ && !Begin()) return false;
   size_t from = 0;
   for (;;) {
     const size_t cut = name.path.IndexOf(L'\\', from);
@@ -313,6 +316,17 @@ void StagedOutput::BuildPlan(const WideName& folderKey, CommitPlan& plan, WideNa
 }
 
 CommitEnd StagedOutput::Commit(ExtractionObserver* observer, WideName& failedPath) {
+  // A run that wrote and stamped nothing has nothing to commit, and needs no
+  // staging folder: a destination it may not even write into stays as it is.
+  if (entries_.empty()) {
+    Discard();
+    return CommitEnd::Done;
+  }
+  if (!begun_ && !Begin()) {
+    failedPath = WideName(kStagingFolder);
+    Discard();
+    return CommitEnd::RolledBack;
+  }
   CommitPlan plan;
   WideName conflict;
   BuildPlan(WideName(), plan, conflict);

@@ -28,9 +28,6 @@ class StagedOutput final : public FileSystem {
   StagedOutput(const StagedOutput&) = delete;
   StagedOutput& operator=(const StagedOutput&) = delete;
 
-  // Makes the staging folder (hidden) in the destination; false when it
-  // cannot be made or one is there already.
-  bool Begin();
   // Removes the staging folder and everything the run wrote.
   void Discard();
   // Puts the staged tree in place (commit_journal.h). A name in the way that
@@ -53,6 +50,9 @@ class StagedOutput final : public FileSystem {
   bool FreeSpace(const wchar_t* name, uint64_t& bytes) override;
 
  private:
+  // Makes the staging folder (hidden) in the destination, on the first
+  // write; false when it cannot be made or one is there already.
+  bool Begin();
   // One name the run wrote or stamped.
   struct Entry {
     WideName key;             // path folded for comparison: what entries_ is sorted by

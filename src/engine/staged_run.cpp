@@ -46,13 +46,8 @@ RunOutcome ExtractAllOrNothing(const RunContext& context) {
       outcome.exitCode = status.exitCode;
       return outcome;
   }
+  // The staging folder is made with the first member written into it.
   StagedOutput staged(context.files);
-  if (!staged.Begin()) {
-    staged.Discard();
-    status.CreateError(nullptr, staging.get());
-    outcome.exitCode = status.exitCode;
-    return outcome;
-  }
   const RunContext inner{staged, context.observer, context.options, context.password, context.temporarySeed,
                          context.archiveFiles};
   outcome = RunWith(inner);

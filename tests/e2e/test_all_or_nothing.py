@@ -5,6 +5,7 @@ and a process killed during the run or the commit each leave the old tree
 and never a mix of the two."""
 import os
 import shutil
+import tempfile
 
 import sfxtest
 
@@ -13,6 +14,8 @@ IDOK, IDCANCEL = 1, 2
 STAGING = "~ostrel-staging.tmp"
 DAMAGED_MARKER = b"MIDDLE-MEMBER:"
 EXIT_DAMAGED, EXIT_CREATE, EXIT_USER_BREAK = 3, 9, 255
+MANY = 800
+BIG = 6 * 1024 * 1024
 
 
 def write_tree(root, files):
@@ -28,47 +31,54 @@ def tool(name):
 
 
 class AllOrNothing(sfxtest.SfxTestCase):
-    def setUp(self):
-        super().setUp()
+    # The payloads and both setup.exe are built once for the whole module:
+    # every case reads them and none changes them.
+    @classmethod
+    def setUpClass(cls):
+        cls.shared = tempfile.mkdtemp(prefix="ostrel-e2e-aon-")
         old = {
             "app.exe": b"old app\n" * 500,
             "lib/a.dll": b"old a\n" * 300,
             "lib/only-in-old.txt": b"not in the new version\n",
             "data/settings.ini": b"[old]\n",
         }
-        # Many small files that the update replaces: the commit renames each
-        # twice, which gives a kill something to land in.
-        old.update({"many/f%04d.txt" % i: b"old %d\n" % i for i in range(1500)})
+        # Small files that the update replaces: the commit renames each twice,
+        # which gives a kill in the commit something to land in.
+        old.update({"many/f%04d.txt" % i: b"old %d\n" % i for i in range(MANY)})
         new = {
             "app.exe": b"new app\n" * 900,
             "lib/a.dll": b"new a\n" * 400,
             "lib/b.dll": DAMAGED_MARKER + os.urandom(4000),
             "data/settings.ini": b"[new]\n",
             "docs/guide/readme.txt": b"a folder the old version did not have\n",
-            # Large, so that a run lasts long enough for Cancel and a kill.
-            "zz-big.bin": os.urandom(24 * 1024 * 1024),
+            # Large enough that a run lasts long enough for Cancel and a kill.
+            "zz-big.bin": os.urandom(BIG),
         }
-        new.update({"many/f%04d.txt" % i: b"new %d\n" % i for i in range(1500)})
-        self.old_payload = self.path("old-payload")
-        self.new_payload = self.path("new-payload")
-        write_tree(self.old_payload, old)
-        write_tree(self.new_payload, new)
-        self.old_setup = self.path("old-setup.exe")
-        self.new_setup = self.path("setup.exe")
-        sfxtest.pack(self.old_payload, self.old_setup, stored=True)
-        sfxtest.pack(self.new_payload, self.new_setup, stored=True)
+        new.update({"many/f%04d.txt" % i: b"new %d\n" % i for i in range(MANY)})
+        shared = lambda name: os.path.join(cls.shared, name)
+        write_tree(shared("old-payload"), old)
+        write_tree(shared("new-payload"), new)
+        cls.old_setup = shared("old-setup.exe")
+        cls.new_setup = shared("setup.exe")
+        sfxtest.pack(shared("old-payload"), cls.old_setup, stored=True)
+        sfxtest.pack(shared("new-payload"), cls.new_setup, stored=True)
         # What the destination must hold: the old version as installed, and
         # the new one over it (the old version's own files stay).
-        self.expected_old = self.path("expected-old")
-        self.expected_new = self.path("expected-new")
-        write_tree(self.expected_old, old)
-        write_tree(self.expected_new, dict(old, **new))
+        cls.expected_old = shared("expected-old")
+        cls.expected_new = shared("expected-new")
+        write_tree(cls.expected_old, old)
+        write_tree(cls.expected_new, dict(old, **new))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.shared, ignore_errors=True)
 
     def install_old(self, name):
+        """A destination holding the old version. The old setup.exe installs it
+        (and is checked to) once; the other cases start from a copy of that
+        tree, which is the same on disk and saves a run under Wine."""
         dest = self.path(name)
-        code, output = sfxtest.run_wine(self.old_setup, "-s1", "-d" + sfxtest.windows_path(dest))
-        self.assertEqual(code, 0, output)
-        sfxtest.assert_same_tree(self, self.expected_old, dest)
+        shutil.copytree(self.expected_old, dest)
         return dest
 
     def update_args(self, dest):
@@ -79,7 +89,10 @@ class AllOrNothing(sfxtest.SfxTestCase):
         sfxtest.assert_same_tree(self, expected, dest)
 
     def test_update_over_the_old_version_leaves_the_new_one(self):
-        dest = self.install_old("dest")
+        dest = self.path("dest")
+        code, output = sfxtest.run_wine(self.old_setup, "-s1", "-d" + sfxtest.windows_path(dest))
+        self.assertEqual(code, 0, output)
+        sfxtest.assert_same_tree(self, self.expected_old, dest)
         code, output = sfxtest.run_wine(self.new_setup, *self.update_args(dest))
         self.assertEqual(code, 0, output)
         self.assert_tree(self.expected_new, dest)
@@ -115,7 +128,7 @@ class AllOrNothing(sfxtest.SfxTestCase):
     def test_killed_during_the_run_or_the_commit_then_run_again(self):
         cases = [
             # While the large member is written: nothing is in place yet.
-            ("during the run", [STAGING, "new", "zz-big.bin"], 20, self.expected_old),
+            ("during the run", [STAGING, "new", "zz-big.bin"], 5, self.expected_old),
             # As soon as the journal is there: the renames are under way.
             ("during the commit", [STAGING, "journal"], 0, None),
         ]

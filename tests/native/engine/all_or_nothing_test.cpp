@@ -139,6 +139,22 @@ TEST(AllOrNothing, CommittedRunLeavesTheTreeAnUnstagedRunWouldLeave) {
   EXPECT_TRUE(run.observer.lines.empty());
 }
 
+TEST(AllOrNothing, RunWithNothingToWriteChangesNothingInTheDestination) {
+  // Only the destination's own entry, as a run into a folder the program may
+  // not write into carries: no staging folder is made, so it cannot fail.
+  std::vector<ZipMember> members;
+  members.push_back(Member("./", Bytes{}));
+  const Bytes zip = Archive(members);
+  MemoryFileSystem destination;
+  InstallOld(destination);
+  FaultyFileSystem counted(destination);
+  counted.FailAt(1);
+  StagedRun run;
+  EXPECT_EQ(run.Run(zip, counted).exitCode, EXIT_OK);
+  EXPECT_EQ(counted.Changes(), 0u);
+  EXPECT_EQ(Take(destination), OldTree());
+}
+
 TEST(AllOrNothing, CommitRenamesOncePerTopLevelEntryIntoAnEmptyDestination) {
   // Three top-level entries holding five files: three renames, however many files.
   const Bytes zip = Archive(NewVersion());
