@@ -129,8 +129,9 @@ class AllOrNothing(sfxtest.SfxTestCase):
         cases = [
             # While the large member is written: nothing is in place yet.
             ("during the run", [STAGING, "new", "zz-big.bin"], 5, self.expected_old),
-            # As soon as the journal is there: the renames are under way.
-            ("during the commit", [STAGING, "journal"], 0, None),
+            # At the commit's first rename (the old app.exe put aside): the
+            # journal is whole, and the renames are under way.
+            ("during the commit", [STAGING, "old", "app.exe"], 0, None),
         ]
         for name, watched, delay, before_rerun in cases:
             with self.subTest(name):
@@ -153,7 +154,11 @@ class AllOrNothing(sfxtest.SfxTestCase):
         # its commit: it first completes the new version, then puts its own
         # files over it, as a re-install of the old version does.
         dest = self.install_old("dest")
-        code, output = sfxtest.run_wine(tool("kill-when"), sfxtest.windows_path(os.path.join(dest, STAGING, "journal")),
+        # The kill waits for the first rename of the commit (the old app.exe
+        # put aside): the journal is whole by then. Waiting for the journal
+        # alone could kill before its end line, and that run is discarded.
+        aside = os.path.join(dest, STAGING, "old", "app.exe")
+        code, output = sfxtest.run_wine(tool("kill-when"), sfxtest.windows_path(aside),
                                         "0", sfxtest.windows_path(self.new_setup), *self.update_args(dest))
         self.assertEqual(code, 0, output)
         code, output = sfxtest.run_wine(self.old_setup, *self.update_args(dest))
