@@ -369,6 +369,8 @@ class ScriptedObserver final : public ExtractionObserver {
     if (stopAfter >= 0 && stopAfter-- == 0) stopped = true;
     return stopped;
   }
+  // Whether a stop was answered, without counting as a call.
+  bool Stopped() const { return stopped; }
   OverwriteAnswer AskOverwrite(wchar_t* name, size_t capacity, uint64_t, uint64_t) override {
     static const OverwriteAnswer kFixed[] = {OverwriteAnswer::Yes,      OverwriteAnswer::No,
                                              OverwriteAnswer::YesToAll, OverwriteAnswer::NoToAll,
@@ -462,7 +464,9 @@ struct CheckedRun {
     if (!setup.kill) {
       outcome = ExtractAllOrNothing(RunContext{faulty, observer, options, password, 0, &archive});
       journalBytes = faulty.WatchedBytes();
-      committed = !outcome.aborted && !observer.StopRequested() &&
+      // The observer's state, not a new StopRequested call: the call counts
+      // towards the stop, and could stop a run after it had committed.
+      committed = !outcome.aborted && !observer.Stopped() &&
                   (outcome.exitCode == EXIT_OK || outcome.exitCode == EXIT_WARNING);
       return outcome;
     }
