@@ -13,6 +13,15 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
 # with it, mingw's GCC stores zero-initialised objects (the 64 KiB window, the
 # reader state) as data in the file instead of .bss.
 add_compile_options(-ffunction-sections)
+# No run-time type information: nothing asks a type its name or casts
+# dynamically, and without it every polymorphic class (the COM sites, the
+# file systems, the observers) sheds its type record and the runtime's code
+# that walks multiple-inheritance records (4.5 KB of the stub). Thrown and
+# caught types keep theirs: the compiler still makes what a catch needs.
+# Everything in this build, the tests and GoogleTest too, is compiled so:
+# a test's class derived from one of the stub's would otherwise ask for the
+# type record its base no longer has.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 # The stub is linked with link-time optimisation: the layers' small
 # functions (a run's steps, the file system's wrappers) are inlined across
 # files, which keeps the layered code as small as one file would be. The
