@@ -126,9 +126,10 @@ if(win32_threads_failed OR NOT EXISTS "${OSTREL_WIN32_THREADS_LIBS}/libstdc++.a"
 endif()
 target_link_options(sfx PRIVATE "-L${OSTREL_WIN32_THREADS_LIBS}")
 # A stub that imports a DLL Windows may take from the download folder fails
-# the build, and so does one larger than 224 KiB: the size it has with the
-# staged updates, so that nothing grows it unnoticed while it is brought down.
-set(OSTREL_STUB_SIZE_LIMIT 229376)
+# the build, and so does one larger than 200 KiB: the size promised for it,
+# with room kept under it for the work still to come (docs/resources.md,
+# "The size limit").
+set(OSTREL_STUB_SIZE_LIMIT 204800)
 add_custom_command(TARGET sfx POST_BUILD
   COMMAND stat -c "stub size: %s bytes (%n)" $<TARGET_FILE:sfx>
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-imports $<TARGET_FILE:sfx>
