@@ -13,6 +13,15 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
 # with it, mingw's GCC stores zero-initialised objects (the 64 KiB window, the
 # reader state) as data in the file instead of .bss.
 add_compile_options(-ffunction-sections)
+# No run-time type information: nothing asks a type its name or casts
+# dynamically, and without it every polymorphic class (the COM sites, the
+# file systems, the observers) sheds its type record and the runtime's code
+# that walks multiple-inheritance records (4.5 KB of the stub). Thrown and
+# caught types keep theirs: the compiler still makes what a catch needs.
+# Everything in this build, the tests and GoogleTest too, is compiled so:
+# a test's class derived from one of the stub's would otherwise ask for the
+# type record its base no longer has.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 # The stub is linked with link-time optimisation: the layers' small
 # functions (a run's steps, the file system's wrappers) are inlined across
 # files, which keeps the layered code as small as one file would be. The
@@ -94,6 +103,10 @@ target_link_libraries(sfx PRIVATE sfx_core)
 # inline across the cut (2 KB more).
 target_link_options(sfx PRIVATE -municode -mwindows
                     "$<$<NOT:$<CONFIG:Debug>>:-s;-flto;-flto-partition=one>" -Wl,--gc-sections)
+# The process starts at the program's own entry (app/main.cpp, StubStart),
+# without the C runtime's start-up objects: it does the little of their work
+# the program needs, in a tenth of their size.
+target_link_options(sfx PRIVATE -nostartfiles -Wl,-e,StubStart)
 # The stub links the C++ runtime built for Windows threads. The POSIX-threads
 # one, which the compiler links by default, makes static locals' guards, the
 # exception machinery's lock and its per-thread state go through a whole
@@ -113,9 +126,10 @@ if(win32_threads_failed OR NOT EXISTS "${OSTREL_WIN32_THREADS_LIBS}/libstdc++.a"
 endif()
 target_link_options(sfx PRIVATE "-L${OSTREL_WIN32_THREADS_LIBS}")
 # A stub that imports a DLL Windows may take from the download folder fails
-# the build, and so does one larger than 224 KiB: the size it has with the
-# staged updates, so that nothing grows it unnoticed while it is brought down.
-set(OSTREL_STUB_SIZE_LIMIT 229376)
+# the build, and so does one larger than 200 KiB: the size promised for it,
+# with room kept under it for the work still to come (docs/resources.md,
+# "The size limit").
+set(OSTREL_STUB_SIZE_LIMIT 204800)
 add_custom_command(TARGET sfx POST_BUILD
   COMMAND stat -c "stub size: %s bytes (%n)" $<TARGET_FILE:sfx>
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-imports $<TARGET_FILE:sfx>

@@ -8,8 +8,10 @@ TEXTS.res is src/resources/texts.rc compiled by windres (-O res): the dialog
 templates and string-table blocks of every language, and nothing else.
 OUTPUT is zlib (level 9) of a table of those pieces, each found by type,
 name or number, and language (src/ui/resource_table.h describes the
-layout); the stub stores it as RCDATA IDR_TEXTS and unpacks it on first
-use. The same input gives the same output with the same zlib.
+layout), stored as its two byte halves: the bytes at even offsets, then
+those at odd ones, which keeps the UTF-16 texts' high bytes together and
+packs a tenth smaller. The stub stores it as RCDATA IDR_TEXTS and unpacks
+it on first use. The same input gives the same output with the same zlib.
 """
 
 import struct
@@ -88,7 +90,8 @@ def main(argv):
     if not pieces:
         sys.exit("pack-texts: no dialogs or string tables in " + argv[1])
     with open(argv[2], "wb") as f:
-        f.write(zlib.compress(table(pieces), 9))
+        plain = table(pieces)
+        f.write(zlib.compress(plain[0::2] + plain[1::2], 9))
 
 
 if __name__ == "__main__":

@@ -8,16 +8,21 @@
 // a crash; anything else aborts.
 #include <windows.h>
 
+#include <cxxabi.h>
+
 #include <cstdlib>
-#include <exception>
 
 #include "app/exit_status.h"
 
 namespace __gnu_cxx {
 void __verbose_terminate_handler() {
-  if (std::exception_ptr pending = std::current_exception()) {
+  // The exception that ended the process is still the current one here:
+  // thrown again in place, it is caught below by its type. That needs no
+  // std::exception_ptr, whose copying and rethrowing code the stub would
+  // carry for this one use.
+  if (abi::__cxa_current_exception_type() != nullptr) {
     try {
-      std::rethrow_exception(pending);
+      throw;
     } catch (ZELT_EXIT abort) {
       exitStatus.Update(CodeOf(abort));
       // Nothing was unwound, so no destructor of the interrupted frames may

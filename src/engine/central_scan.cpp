@@ -115,10 +115,16 @@ uint64_t ExtractionRun::MemberLoop::ScanCentralDirectory() {
     }
   }
   r.EndMember();
-  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
+  // A heap sort: as fast as any on a large directory, with no quadratic
+  // case, and a third of the code std::sort brings along.
+  const auto before = [](const Range& a, const Range& b) {
     return a.disk != b.disk ? a.disk < b.disk : a.start < b.start;
-  });
-  s.overlapping.assign(static_cast<size_t>(s.entriesRead), false);
+  };
+  std::make_heap(ranges.begin(), ranges.end(), before);
+  std::sort_heap(ranges.begin(), ranges.end(), before);
+  // A failed allocation leaves as std::bad_alloc: the run's memory error.
+  s.overlapping.reset(new bool[static_cast<size_t>(s.entriesRead)]());
+  s.overlappingCount = s.entriesRead;
   run.progressTotal = packed;
   auto mark = [&](uint64_t number) {
     if (number != UINT64_MAX) s.overlapping[static_cast<size_t>(number)] = true;
@@ -195,7 +201,7 @@ void ExtractionRun::MemberLoop::ReadBatch(MemberBatch& batch) {
       s.status = CombineStatus(s.status, ZR_ERR);
       continue;
     }
-    if (number < s.overlapping.size() && s.overlapping[static_cast<size_t>(number)]) {
+    if (number < s.overlappingCount && s.overlapping[static_cast<size_t>(number)]) {
       run.status.Report(MessageKind::Overlapping, ArchiveName(), r.MemberName());
       s.status = CombineStatus(s.status, ZR_ERR);
       continue;

@@ -232,7 +232,9 @@ class ExtractionRun final {
   uint64_t progressMember = 0;
   uint64_t progressShown = 0;
 
-  // Volumes of a split archive already reported missing (one report each).
-  std::vector<bool> volumesReported;
+  // Volumes of a split archive already reported missing (one report each),
+  // a byte a volume: the byte vector's code is in the stub already, a
+  // vector<bool>'s would be a kilobyte of its own.
+  std::vector<unsigned char> volumesReported;
   bool volumeNotOpened = false;  // a volume was not there (or could not be opened)
 };

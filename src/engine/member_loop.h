@@ -4,6 +4,7 @@
 // reader only through its operations; the reader's cursor is its own.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/extraction_run.h"
@@ -45,8 +46,10 @@ struct ExtractionRun::MemberLoop {
   bool scanning = false;  // the silent first pass (ScanCentralDirectory)
   int batchNumber = 0;
   std::vector<DirectoryStamp> directories;
-  // Central entries (by their number) whose data overlap another's.
-  std::vector<bool> overlapping;
+  // Central entries (by their number) whose data overlap another's: one
+  // flag for each of the overlappingCount entries the scan read.
+  std::unique_ptr<bool[]> overlapping;
+  uint64_t overlappingCount = 0;
 
   const wchar_t* ArchiveName() const { return r.ArchivePath(); }
   // A field result: combined into the status; above a warning the header is

@@ -28,8 +28,8 @@ void ExtractionRun::TakeVolumeEvents() {
 void ExtractionRun::ReportVolume(int volume, const wchar_t* path) {
   if (volume < 0) return;
   const size_t n = static_cast<size_t>(volume);
-  if (n >= volumesReported.size()) volumesReported.resize(n + 1, false);
+  while (volumesReported.size() <= n) volumesReported.push_back(0);
   if (volumesReported[n]) return;
-  volumesReported[n] = true;
+  volumesReported[n] = 1;
   status.Report(MessageKind::VolumeMissing, path);
 }

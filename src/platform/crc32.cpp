@@ -13,6 +13,7 @@
 #include "platform/crc32.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -235,6 +236,21 @@ bool HasCarrylessMultiply() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_PCLMUL) != 0;
 }
+
+// The processor's answer, asked once: -1 until known. Threads that ask at
+// the same time all get the same answer, so a relaxed flag is enough; a
+// static initialised by the call would bring the runtime's guard code and
+// its locks into the stub for this one value.
+std::atomic<int> carrylessKnown{-1};
+
+bool CarrylessMultiply() {
+  int known = carrylessKnown.load(std::memory_order_relaxed);
+  if (known < 0) {
+    known = HasCarrylessMultiply() ? 1 : 0;
+    carrylessKnown.store(known, std::memory_order_relaxed);
+  }
+  return known != 0;
+}
 #endif
 
 }  // namespace
@@ -242,8 +258,7 @@ bool HasCarrylessMultiply() {
 uint32_t UpdateCrc32(uint32_t crc, const void* bytes, size_t count) {
 #if defined(__x86_64__)
   if (count >= 64) {
-    static const bool carryless = HasCarrylessMultiply();
-    if (carryless) {
+    if (CarrylessMultiply()) {
       const auto* p = static_cast<const unsigned char*>(bytes);
       size_t used = 0;
       crc = FoldBlocks(crc, p, count, &used);

@@ -3,6 +3,9 @@
 // read past the buffer.
 #include "ui/resource_table.h"
 
+#include <new>
+#include <utility>
+
 namespace {
 
 constexpr size_t kCountBytes = 4;
@@ -54,11 +57,27 @@ bool TableIsSound(const InflatedBytes& data) {
   return true;
 }
 
+// The stream holds the table as its two byte halves (resource_table.h):
+// put back in place, byte pairs whole. An odd count has a byte with no
+// partner, and a failed allocation no table.
+bool JoinByteHalves(InflatedBytes& data) {
+  if (data.size % 2 != 0) return false;
+  std::unique_ptr<unsigned char[]> joined(new (std::nothrow) unsigned char[data.size]);
+  if (!joined) return false;
+  const size_t half = data.size / 2;
+  for (size_t i = 0; i < half; i++) {
+    joined[2 * i] = data.bytes[i];
+    joined[2 * i + 1] = data.bytes[half + i];
+  }
+  data.bytes = std::move(joined);
+  return true;
+}
+
 }  // namespace
 
 bool ResourceTable::Unpack(const unsigned char* packed, size_t packedSize) {
   count_ = 0;
-  if (!InflateZlib(packed, packedSize, kMaxTableBytes, data_) || !TableIsSound(data_)) {
+  if (!InflateZlib(packed, packedSize, kMaxTableBytes, data_) || !JoinByteHalves(data_) || !TableIsSound(data_)) {
     data_ = InflatedBytes{};
     return false;
   }

@@ -5,6 +5,11 @@
 // piece found by type, name or number, and language, as the system's own
 // resource lookup would find it.
 //
+// The stream holds the table's bytes in two halves: first every byte at an
+// even offset, then every byte at an odd one. The texts are UTF-16, whose
+// high bytes are nearly all the same within a language; kept together, they
+// pack a tenth smaller.
+//
 // Layout of the unpacked table, little-endian:
 //   u32 count, then count entries of 48 bytes:
 //     u16 type (5 dialog, 6 string block), u16 language, u16 number (0 for
@@ -29,9 +34,10 @@ constexpr size_t kMaxTableBytes = size_t{1} << 20;
 
 class ResourceTable {
  public:
-  // Inflates `packed` and checks every entry: a name ended within its
-  // field, data that lies whole past the entries, 4-byte aligned (dialog
-  // templates must be). False, with the table left empty, otherwise.
+  // Inflates `packed`, joins its two byte halves and checks every entry: a
+  // name ended within its field, data that lies whole past the entries,
+  // 4-byte aligned (dialog templates must be). False, with the table left
+  // empty, otherwise (and for halves of unequal size).
   bool Unpack(const unsigned char* packed, size_t packedSize);
   bool IsEmpty() const { return count_ == 0; }
   // The data of the entry of that type and language named `name` (letters

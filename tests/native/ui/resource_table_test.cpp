@@ -53,6 +53,16 @@ Bytes PlainTable(const std::vector<Piece>& pieces) {
   return table;
 }
 
+// The table as the stream holds it: the bytes at even offsets, then those
+// at odd ones.
+Bytes Halves(const Bytes& plain) {
+  Bytes halves;
+  for (size_t start : {0, 1}) {
+    for (size_t i = start; i < plain.size(); i += 2) halves.push_back(plain[i]);
+  }
+  return halves;
+}
+
 const std::vector<Piece> kPieces = {
     {kDialog, kItalian, 0, "STARTDLG", "avvio"},
     {kDialog, kGerman, 0, "STARTDLG", "Start"},
@@ -73,7 +83,7 @@ std::string Found(const ResourceTable& table, uint16_t type, uint16_t number, co
 }
 
 TEST(ResourceTable, FindsEachPieceByTypeNameOrNumberAndLanguage) {
-  const Bytes packed = ZlibPack(PlainTable(kPieces));
+  const Bytes packed = ZlibPack(Halves(PlainTable(kPieces)));
   ResourceTable table;
   ASSERT_TRUE(table.Unpack(packed.data(), packed.size()));
   ASSERT_FALSE(table.IsEmpty());
@@ -122,6 +132,8 @@ TEST(ResourceTable, TableWhoseEntriesDoNotFitIsRefusedWhole) {
       {"no entries", [](Bytes& b) { b = {0, 0, 0, 0}; }, true},
       {"nothing at all", [](Bytes& b) { b.clear(); }, false},
       {"count cut short", [](Bytes& b) { b.resize(3); }, false},
+      // Sound entries, but halves of unequal size cannot be joined.
+      {"a byte past the last whole pair", [](Bytes& b) { b.push_back(0); }, false},
       {"one entry more than there is room for", [&](Bytes& b) { Put32(b, 0, (end - 4) / 48 + 1); }, false},
       {"count huge", [](Bytes& b) { Put32(b, 0, 0xFFFFFFFFu); }, false},
       {"data running past the end", [&](Bytes& b) { Put32(b, last + 44, 5); b.resize(end - 4); }, false},
@@ -141,7 +153,7 @@ TEST(ResourceTable, TableWhoseEntriesDoNotFitIsRefusedWhole) {
     SCOPED_TRACE(c.what);
     Bytes plain = good;
     c.edit(plain);
-    const Bytes packed = ZlibPack(plain);
+    const Bytes packed = ZlibPack(Halves(plain));
     ResourceTable table;
     EXPECT_EQ(table.Unpack(packed.data(), packed.size()), c.accepted);
     if (!c.accepted) {
@@ -154,7 +166,7 @@ TEST(ResourceTable, TableWhoseEntriesDoNotFitIsRefusedWhole) {
 // The stream itself: anything but one whole zlib stream gives an empty
 // table, and a table that was good is emptied by a bad one.
 TEST(ResourceTable, DamagedStreamGivesNoTable) {
-  const Bytes good = ZlibPack(PlainTable(kPieces));
+  const Bytes good = ZlibPack(Halves(PlainTable(kPieces)));
   const struct {
     const char* what;
     std::function<void(Bytes&)> damage;
