@@ -105,8 +105,10 @@ target_link_options(sfx PRIVATE -municode -mwindows
                     "$<$<NOT:$<CONFIG:Debug>>:-s;-flto;-flto-partition=one>" -Wl,--gc-sections)
 # The process starts at the program's own entry (app/main.cpp, StubStart),
 # without the C runtime's start-up objects: it does the little of their work
-# the program needs, in a tenth of their size.
-target_link_options(sfx PRIVATE -nostartfiles -Wl,-e,StubStart)
+# the program needs, in a tenth of their size. One piece of that work, the
+# run-time relocation of data imported from DLLs, is made unnecessary here:
+# the link refuses to import data that would need it.
+target_link_options(sfx PRIVATE -nostartfiles -Wl,-e,StubStart -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
 # The stub links the C++ runtime built for Windows threads. The POSIX-threads
 # one, which the compiler links by default, makes static locals' guards, the
 # exception machinery's lock and its per-thread state go through a whole
