@@ -73,32 +73,45 @@ void DecodeAhead::Begin(bool deflate64, size_t count) {
   inputCount = count;
   isDeflate64 = deflate64;
   stop.store(false, std::memory_order_relaxed);
-  running = true;
-  worker.Post(&DecodeAhead::Decode, this);
+  phase.store(Posted, std::memory_order_release);
+  worker.Post(&DecodeAhead::DecodeOnWorker, this);
 }
 
-bool DecodeAhead::WaitFor(unsigned milliseconds) {
-  if (running && worker.WaitFor(milliseconds)) running = false;
-  return !running;
+bool DecodeAhead::Finish(unsigned milliseconds) {
+  int expected = Posted;
+  if (phase.compare_exchange_strong(expected, TakenBack, std::memory_order_acquire)) {
+    Decode();
+    phase.store(Done, std::memory_order_relaxed);
+    return true;
+  }
+  if (expected == Decoding) worker.WaitFor(milliseconds);
+  return phase.load(std::memory_order_acquire) == Done;
 }
 
 void DecodeAhead::Drop() {
-  if (!running) return;
+  int expected = Posted;
+  if (phase.compare_exchange_strong(expected, TakenBack, std::memory_order_acquire)) return;
   Cancel();
-  while (!WaitFor(1000)) {
-  }
+  while (phase.load(std::memory_order_acquire) == Decoding) worker.WaitFor(1000);
 }
 
-void DecodeAhead::Decode(void* self) {
+void DecodeAhead::DecodeOnWorker(void* self) {
   DecodeAhead& d = *static_cast<DecodeAhead*>(self);
-  BufferSink sink(d.output.get(), d.outputLimit, d.stop);
-  DecoderIo io(d.input.get(), d.inputCount, sink);
-  d.overflowed = false;
+  int expected = Posted;
+  if (!d.phase.compare_exchange_strong(expected, Decoding, std::memory_order_acquire)) return;
+  d.Decode();
+  d.phase.store(Done, std::memory_order_release);
+}
+
+void DecodeAhead::Decode() {
+  BufferSink sink(output.get(), outputLimit, stop);
+  DecoderIo io(input.get(), inputCount, sink);
+  overflowed = false;
   try {
-    d.result = Inflate(*d.inflater, io, d.isDeflate64);
+    result = Inflate(*inflater, io, isDeflate64);
   } catch (const BufferSink::Overflow&) {
-    d.overflowed = true;
-    d.result = InflateResult::BadData;
+    overflowed = true;
+    result = InflateResult::BadData;
   }
-  d.produced = sink.produced;
+  produced = sink.produced;
 }

@@ -7,6 +7,12 @@
 // Everything the user sees, and every file operation, stays on the run's
 // thread, in the archive's order.
 //
+// The worker may not run at once: on a busy machine no core is idle, and a
+// thread woken for a member can wait longer for its turn than the member
+// takes to decode. So a member the worker has not begun when the run needs
+// it is decoded on the run's thread instead (Finish), and the run never
+// waits for a worker that is not working.
+//
 // Memory stays bounded: a member goes to the worker only when both its packed
 // and its declared size are at most kLargest; the buffers grow to the largest
 // such member and stay for the run.
@@ -39,14 +45,19 @@ class DecodeAhead {
   // Starts decoding the first count bytes of the prepared buffer: Deflate,
   // or Deflate64.
   void Begin(bool isDeflate64, size_t count);
-  // Waits up to milliseconds for the member; true once it is decoded.
-  bool WaitFor(unsigned milliseconds);
+  // The member, now: decoded here when the worker has not begun it, else
+  // waited for up to milliseconds; true once it is decoded.
+  bool Finish(unsigned milliseconds);
   // Asks the decoder to stop after the block it is in.
   void Cancel() { stop.store(true, std::memory_order_relaxed); }
   // Cancels the member under way, if any, and waits for the worker.
   void Drop();
 
-  // Once WaitFor said so: what the member came to.
+  // Whether the member posted last is decoded, without taking it (tests
+  // wait for the worker with it).
+  bool Decoded() const { return phase.load(std::memory_order_acquire) == Done; }
+
+  // Once Finish said so: what the member came to.
   InflateResult Result() const { return result; }
   // It would have written more than it declares: Output holds what it may.
   bool Overflowed() const { return overflowed; }
@@ -55,11 +66,18 @@ class DecodeAhead {
   size_t Produced() const { return produced; }
 
  private:
-  static void Decode(void* self);
+  // Where the member posted last is: handed over and not begun, being
+  // decoded by the worker, decoded (by either thread), or taken back
+  // undecoded. Whoever moves it from Posted decodes it; nobody else does.
+  enum Phase : int { Idle, Posted, Decoding, Done, TakenBack };
 
-  WorkerThread worker;
+  // The worker's job: the member, unless the run took it back first.
+  static void DecodeOnWorker(void* self);
+  // Decodes the member posted last, on the calling thread.
+  void Decode();
+
   std::unique_ptr<Inflater> inflater;
-  bool running = false;  // posted, and not yet seen to end
+  std::atomic<int> phase{Idle};
   std::atomic<bool> stop{false};
 
   std::unique_ptr<unsigned char[]> input;
@@ -70,8 +88,12 @@ class DecodeAhead {
   size_t outputLimit = 0;
   bool isDeflate64 = false;
 
-  // Written by the worker, read once WaitFor has seen it end.
+  // Written by the thread that decodes, read once the phase is Done.
   InflateResult result{};
   bool overflowed = false;
   size_t produced = 0;
+
+  // Last, so that it goes first: its thread ends before anything it may
+  // touch goes.
+  WorkerThread worker;
 };

@@ -53,7 +53,7 @@ void ExtractionRun::DecodeAheadIfWorthIt(const MemberEntry& entry) {
 InflateResult ExtractionRun::WriteDecodedAhead(bool& overflowed) {
   // The window stays alive and a stop is heard while the worker decodes; a
   // stop ends the decoding after its block, as it would on this thread.
-  while (!ahead->WaitFor(kPatience)) {
+  while (!ahead->Finish(kPatience)) {
     ReportProgress();
     if (observer.StopRequested()) ahead->Cancel();
   }

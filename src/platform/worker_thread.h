@@ -23,9 +23,11 @@ class WorkerThread {
   // Makes the thread; false when the system would not (nothing may be
   // posted then).
   bool Start();
-  // Hands the thread a job; the one posted before must have ended.
+  // Hands the thread a job. One posted before and not yet begun runs once
+  // only (the owner's job must see that it has nothing left to do).
   void Post(Job job, void* context);
-  // Waits up to milliseconds for the job posted last; true once it has ended.
+  // Waits up to milliseconds for the job posted last; true once it has
+  // ended (false also when woken sooner: ask again).
   bool WaitFor(unsigned milliseconds);
 
  private:

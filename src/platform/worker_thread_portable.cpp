@@ -34,7 +34,8 @@ struct WorkerThread::State {
       next(argument);
       {
         const std::lock_guard<std::mutex> hold(lock);
-        ended = true;
+        // A job posted while this one ran is the one the owner waits for.
+        ended = !posted;
       }
       changed.notify_all();
     }

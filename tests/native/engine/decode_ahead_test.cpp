@@ -4,12 +4,17 @@
 // besides what the case itself is about.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/decode_ahead.h"
 #include "engine_support.h"
+#include "formats/inflate/inflate.h"
 
 namespace {
 
@@ -201,5 +206,87 @@ TEST(DecodeAhead, MembersComeOutAsOnTheRunsOwnThread) {
     EXPECT_EQ(ahead.temporaries, 0u);
     EXPECT_FALSE(ahead.progressWentBack);
     EXPECT_EQ(ahead.progressEndsFull, own.progressEndsFull);
+  }
+}
+
+// The worker itself: what it makes of a member it decodes, and a member
+// dropped while it is decoded, after which it takes the next one as if
+// nothing had happened.
+namespace {
+
+struct Decoded {
+  InflateResult result;
+  bool overflowed;
+  Bytes output;
+};
+
+// Posts packed to the worker and, when onWorker, waits until the worker
+// (not the caller taking the member back) has decoded it.
+Decoded DecodeOn(DecodeAhead& ahead, const Bytes& packed, uint64_t declared, bool onWorker) {
+  unsigned char* input = ahead.Prepare(packed.size(), declared);
+  EXPECT_NE(input, nullptr);
+  if (!input) return {};
+  std::copy(packed.begin(), packed.end(), input);
+  ahead.Begin(false, packed.size());
+  for (int i = 0; onWorker && !ahead.Decoded() && i < 10000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(!onWorker || ahead.Decoded()) << "the worker never decoded the member";
+  while (!ahead.Finish(100)) {
+  }
+  return {ahead.Result(), ahead.Overflowed(), Bytes(ahead.Output(), ahead.Output() + ahead.Produced())};
+}
+
+}  // namespace
+
+TEST(DecodeAhead, WorkerMakesWhatTheMemberWouldWrite) {
+  const Bytes text = Text(300000, 11);
+  const Bytes packed = RawDeflate(text);
+  struct Case {
+    const char* what;
+    Bytes packed;
+    uint64_t declared;
+    InflateResult result;
+    bool overflowed;
+    size_t produced;  // the whole windows flushed before the end
+  };
+  const Case cases[] = {
+      {"whole", packed, text.size(), InflateResult::Ok, false, text.size()},
+      {"more than declared: only what fits, in whole windows", packed, 200000, InflateResult::BadData, true,
+       3 * 65536},
+      {"reserved block type", Bytes{0x07, 0, 0, 0}, 1000, InflateResult::BadHeader, false, 0},
+      {"cut short: whole windows only", Bytes(packed.begin(), packed.begin() + packed.size() / 2), text.size(),
+       InflateResult::BadHeader, false, 0},
+  };
+  for (bool onWorker : {true, false}) {
+    DecodeAhead ahead;
+    ASSERT_TRUE(ahead.Start());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (onWorker ? ", on the worker" : ", taken back"));
+      const Decoded d = DecodeOn(ahead, c.packed, c.declared, onWorker);
+      EXPECT_EQ(d.result, c.result);
+      EXPECT_EQ(d.overflowed, c.overflowed);
+      if (c.produced != 0) EXPECT_EQ(d.output.size(), c.produced);
+      EXPECT_TRUE(std::equal(d.output.begin(), d.output.end(), text.begin())) << "a prefix of the member";
+    }
+  }
+}
+
+TEST(DecodeAhead, DroppedMemberLeavesTheWorkerReady) {
+  const Bytes zeros(4 << 20, 0);
+  const Bytes bomb = RawDeflate(zeros);
+  const Bytes text = Text(100000, 12);
+  DecodeAhead ahead;
+  ASSERT_TRUE(ahead.Start());
+  for (int round = 0; round < 20; ++round) {
+    unsigned char* input = ahead.Prepare(bomb.size(), zeros.size());
+    ASSERT_NE(input, nullptr);
+    std::copy(bomb.begin(), bomb.end(), input);
+    ahead.Begin(false, bomb.size());
+    // Dropped at once, a moment in, or after: whichever the worker is at.
+    if (round % 3 != 0) std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 3)));
+    ahead.Drop();
+    const Decoded d = DecodeOn(ahead, RawDeflate(text), text.size(), round % 2 == 0);
+    EXPECT_EQ(d.result, InflateResult::Ok);
+    EXPECT_TRUE(d.output == text) << "round " << round;
   }
 }
