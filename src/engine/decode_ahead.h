@@ -15,7 +15,8 @@
 //
 // Memory stays bounded: a member goes to the worker only when both its packed
 // and its declared size are at most kLargest; the buffers grow to the largest
-// such member and stay for the run.
+// such member and stay for the run. Larger members gain little anyway: their
+// decoding takes far longer than the file operations it could overlap.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -29,7 +30,7 @@ enum class InflateResult : int;
 
 class DecodeAhead {
  public:
-  static constexpr uint64_t kLargest = 4u << 20;
+  static constexpr uint64_t kLargest = 1u << 20;
 
   DecodeAhead();
   ~DecodeAhead();

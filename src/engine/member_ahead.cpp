@@ -23,6 +23,9 @@ void ExtractionRun::DecodeAheadIfWorthIt(const MemberEntry& entry) {
   const ZipReader& r = reader;
   const uint16_t method = r.Local().method;
   const int64_t packed = r.MemberBytesLeft();
+  // Where most members are likely left alone (an update, a freshen, "skip
+  // all"), reading and decoding them ahead would mostly be wasted.
+  if (options.updateMode || options.freshenMode || options.overwriteMode == OverwriteMode::SkipAll) return;
   if (aheadUnavailable || (method != 8 && method != 9) || r.IsMultiVolume() || r.IsAesMember() ||
       (entry.bits & (MEMBER_ENCRYPTED | MEMBER_AES)) != 0 || (r.Local().flags & 1) != 0)
     return;
@@ -81,6 +84,6 @@ void ExtractionRun::DropDecodedAhead() {
 int64_t ExtractionRun::PackedBytesLeft() const {
   if (!aheadHeld) return reader.MemberBytesLeft();
   if (outputLimit == 0) return 0;
-  // Written over declared, in packed bytes (neither is above 4 MB here).
+  // Written over declared, in packed bytes (neither is above 1 MB here).
   return aheadPacked - static_cast<int64_t>(static_cast<uint64_t>(aheadPacked) * outputWritten / outputLimit);
 }
