@@ -31,9 +31,13 @@ struct Inflater;
 enum class InflateResult : int;
 class DecodeAhead;
 
-// Members that declare fewer bytes are decoded on the run's own thread:
-// handing one to the worker and back costs more than its decoding.
-constexpr uint64_t kDecodeAheadFrom = 32 * 1024;
+// Members that declare fewer bytes are decoded on the run's own thread.
+// Below kDecodeAheadWorthFrom handing one to the worker and back costs more
+// than its decoding. The worker is off by default (no member is that
+// large): on a busy two-core machine it bought no time and cost memory
+// (docs/performance.md); kDecodeAheadWorthFrom turns it on.
+constexpr uint64_t kDecodeAheadWorthFrom = 32 * 1024;
+constexpr uint64_t kDecodeAheadFrom = UINT64_MAX;
 
 // Capacity of the narrow password copy; at most 127 characters are used.
 constexpr size_t kPasswordBufferBytes = 129;
