@@ -2,7 +2,6 @@
 // and the one place where an abort of the run is caught.
 #include <new>
 
-#include "engine/decode_ahead.h"
 #include "engine/extraction_run.h"
 #include "formats/inflate/inflate.h"
 #include "formats/zip/zip_status.h"
@@ -17,8 +16,7 @@ ExtractionRun::ExtractionRun(const RunContext& context)
       password(context.password),
       temporarySeed(context.temporarySeed),
       inflater(new Inflater()),
-      storedWindow(new unsigned char[kStoredPiece]),
-      decodeAheadFrom(context.decodeAheadFrom) {
+      storedWindow(new unsigned char[kStoredPiece]) {
   reader.SetArchivePath(options.archivePath);
 }
 

@@ -211,8 +211,6 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
     s.unsupportedCount += 1;
     return true;
   }
-  // Decoded on the worker while the decision and the output file are made.
-  run.DecodeAheadIfWorthIt(entry);
   Action action = run.ChooseAction();
   if (action == Action::Cancel) {
     s.finished = true;
@@ -259,8 +257,6 @@ ZipStatus ExtractionRun::ExtractMembers() {
       s.memberNumber = kBatchSize * s.batchNumber + j;
       const wchar_t* name = batch.names.Next();
       const bool goOn = s.ProcessMember(batch.entries[j], name ? name : L"");
-      // A member decoded ahead and not written (skipped, refused, cancelled).
-      DropDecodedAhead();
       // Counted when it is over, however it went: the bar follows the work.
       MemberDone();
       if (!goOn) break;

@@ -29,15 +29,6 @@
 
 struct Inflater;
 enum class InflateResult : int;
-class DecodeAhead;
-
-// Members that declare fewer bytes are decoded on the run's own thread.
-// Below kDecodeAheadWorthFrom handing one to the worker and back costs more
-// than its decoding. The worker is off by default (no member is that
-// large): on a busy two-core machine it bought no time and cost memory
-// (docs/performance.md); kDecodeAheadWorthFrom turns it on.
-constexpr uint64_t kDecodeAheadWorthFrom = 32 * 1024;
-constexpr uint64_t kDecodeAheadFrom = UINT64_MAX;
 
 // Capacity of the narrow password copy; at most 127 characters are used.
 constexpr size_t kPasswordBufferBytes = 129;
@@ -63,9 +54,6 @@ struct RunContext {
   // Where the archive and its volumes are read from; null: files. Tests and
   // fuzz targets keep the archive out of the tree the members go to.
   FileSystem* archiveFiles = nullptr;
-  // Members declaring at least this many bytes may be decoded on the worker
-  // thread; tests and fuzzers lower it to send small members there too.
-  uint64_t decodeAheadFrom = kDecodeAheadFrom;
 };
 
 // The outcome of Execute.
@@ -149,18 +137,6 @@ class ExtractionRun final {
   bool ReportShortVolumes(int firstVolume);
   void CopyStored();
   InflateResult InflateMember(bool isDeflate64);
-  // Decoding on the worker thread (member_ahead.cpp). Before the overwrite
-  // decision: a member that qualifies has its packed bytes read and handed
-  // to the worker. ExtractMember then writes what the worker made, through
-  // FlushOutput as a decoded member is written; overflowed says it would
-  // have written more than it declares. Whatever is not taken is dropped
-  // when the member is over.
-  void DecodeAheadIfWorthIt(const MemberEntry& entry);
-  InflateResult WriteDecodedAhead(bool& overflowed);
-  void DropDecodedAhead();
-  // The member's packed bytes not yet taken (for progress and the
-  // reservation): of one decoded ahead, those not yet written, in proportion.
-  int64_t PackedBytesLeft() const;
   bool ChooseTemporaryPath();
   bool CreateOutputFile();
   bool CloseOutputFile(bool keep);
@@ -209,14 +185,6 @@ class ExtractionRun final {
   // A stored member is written in pieces this large: as large as the
   // archive's reads, so a large file costs few write calls.
   static constexpr uint32_t kStoredPiece = 256 * 1024;
-
-  // The worker thread and its decoder, made at the first member it takes;
-  // aheadHeld: the member being written was handed to it, aheadPacked bytes.
-  std::unique_ptr<DecodeAhead> ahead;
-  uint64_t decodeAheadFrom;
-  bool aheadHeld = false;
-  bool aheadUnavailable = false;  // no thread or no memory for one: never tried again
-  int64_t aheadPacked = 0;
 
   // The member's bytes from the reader, through its cipher if it has one.
   MemberStream stream{reader};

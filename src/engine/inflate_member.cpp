@@ -3,33 +3,38 @@
 // encrypted), hands output to FlushOutput, and between blocks tests for a
 // stop request and moves the progress bar. The volumes the decoder's reads
 // opened are told before any of these, as they happened.
-#include "engine/decoder_io.h"
 #include "engine/extraction_run.h"
 #include "formats/inflate/inflate.h"
 
 namespace {
 
-class RunSink final : public DecoderIo::Sink {
+class MemberIo {
  public:
   using Step = void (ExtractionRun::*)();
-  RunSink(ExtractionRun& owner, void (ExtractionRun::*flush)(const unsigned char*, unsigned), Step progress,
-          Step volumes)
-      : run(owner), flushOutput(flush), showProgress(progress), tellVolumes(volumes) {}
-  void FlushOutput(const unsigned char* bytes, unsigned count) override {
+  MemberIo(ExtractionRun& owner, MemberStream& input, void (ExtractionRun::*flush)(const unsigned char*, unsigned),
+           Step progress, Step volumes)
+      : run(owner), in(input), flushOutput(flush), showProgress(progress), tellVolumes(volumes) {}
+  int NextByte() { return in.NextByte(); }
+  // The bytes NextByte would hand out before its next refill, so the
+  // decoder can read words.
+  size_t InputSpan(const unsigned char** next) { return in.InputSpan(next); }
+  void SkipInput(size_t count) { in.SkipInput(count); }
+  void FlushOutput(const unsigned char* bytes, unsigned count) {
     (run.*tellVolumes)();
     (run.*flushOutput)(bytes, count);
   }
-  bool IsStopRequested() override {
+  bool IsStopRequested() {
     (run.*tellVolumes)();
     return run.observer.StopRequested();
   }
-  void ShowProgress() override {
+  void ShowProgress() {
     (run.*tellVolumes)();
     (run.*showProgress)();
   }
 
  private:
   ExtractionRun& run;
+  MemberStream& in;
   void (ExtractionRun::*flushOutput)(const unsigned char*, unsigned);
   Step showProgress;
   Step tellVolumes;
@@ -38,8 +43,8 @@ class RunSink final : public DecoderIo::Sink {
 }  // namespace
 
 InflateResult ExtractionRun::InflateMember(bool isDeflate64) {
-  RunSink sink(*this, &ExtractionRun::FlushOutput, &ExtractionRun::ReportProgress, &ExtractionRun::TakeVolumeEvents);
-  DecoderIo io(stream, sink);
+  MemberIo io(*this, stream, &ExtractionRun::FlushOutput, &ExtractionRun::ReportProgress,
+              &ExtractionRun::TakeVolumeEvents);
   const InflateResult result = Inflate(*inflater, io, isDeflate64);
   TakeVolumeEvents();
   return result;

@@ -78,7 +78,8 @@ void ExtractionRun::CopyStored() {
 void ExtractionRun::ReportProgress() {
   uint64_t done = progressFinished;
   if (progressMember > 0) {
-    const int64_t left = PackedBytesLeft();
+    // memberRemaining counts the member's bytes not yet taken from the file.
+    const int64_t left = reader.MemberBytesLeft();
     const uint64_t remaining = left <= 0 ? 0 : static_cast<uint64_t>(left);
     if (remaining < progressMember) done += progressMember - remaining;
   }
@@ -265,7 +266,7 @@ ZipStatus ExtractionRun::ExtractMember() {
   outputLimit = memberSize;
   outputWritten = 0;
   int64_t size = memberSize <= kLargestZip64Value ? static_cast<int64_t>(memberSize) : -1;
-  const int64_t left = PackedBytesLeft();
+  const int64_t left = r.MemberBytesLeft();
   // A stored member writes its packed bytes, whatever size its header claims.
   if (r.Local().method == 0 && size > left) size = left;
   bool reserved = size >= kReserveFrom && size / kMaxRatio < left &&
@@ -292,11 +293,7 @@ ZipStatus ExtractionRun::ExtractMember() {
         break;
       case 8:
       case 9: {
-        // A member decoded on the worker thread has only its output written.
-        bool overflowedAhead = false;
-        const InflateResult inflated =
-            aheadHeld ? WriteDecodedAhead(overflowedAhead) : InflateMember(r.Local().method == 9);
-        if (overflowedAhead) throw MemberOverflow{};
+        const InflateResult inflated = InflateMember(r.Local().method == 9);
         result = inflated == InflateResult::Ok         ? ZR_OK
                  : inflated == InflateResult::NoMemory ? ZR_MEM_INFLATE
                                                        : ZR_ERR;

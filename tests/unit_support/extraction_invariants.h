@@ -459,12 +459,10 @@ struct CheckedRun {
     options.stageOutput = true;
     before = out.List();
 
-    // The last 0 sends every member that qualifies to the worker thread, so
-    // the rules hold for members decoded there too.
     faults::FaultyFileSystem faulty(out);
     faulty.Watch(JournalPath());
     if (!setup.kill) {
-      outcome = ExtractAllOrNothing(RunContext{faulty, observer, options, password, 0, &archive, 0});
+      outcome = ExtractAllOrNothing(RunContext{faulty, observer, options, password, 0, &archive});
       journalBytes = faulty.WatchedBytes();
       // The observer's state, not a new StopRequested call: the call counts
       // towards the stop, and could stop a run after it had committed.
@@ -478,7 +476,7 @@ struct CheckedRun {
     unkilled->Execute(data, size, whole, volumes);
     faulty.KillAt(setup.stopAfter);
     try {
-      outcome = ExtractAllOrNothing(RunContext{faulty, observer, options, password, 0, &archive, 0});
+      outcome = ExtractAllOrNothing(RunContext{faulty, observer, options, password, 0, &archive});
     } catch (const faults::Killed&) {
       killed = true;
       outcome = RunOutcome{};

@@ -87,15 +87,13 @@ struct Extraction {
   RecordingObserver observer;
   ExtractOptions options;
   ProtectedText password;
-  // Which members go to the worker thread (0: every one that qualifies).
-  uint64_t decodeAheadFrom = kDecodeAheadFrom;
 
   RunOutcome Run(const Bytes& zip) { return Run(zip, observer); }
   // With an observer of the test's own.
   RunOutcome Run(const Bytes& zip, ExtractionObserver& watcher) {
     archive.AddFile(L"setup.exe", zip.data(), zip.size());
     PrepareExtractOptions(options, L"setup.exe", false, false);
-    auto run = std::make_unique<ExtractionRun>(RunContext{out, watcher, options, password, 0, &archive, decodeAheadFrom});
+    auto run = std::make_unique<ExtractionRun>(RunContext{out, watcher, options, password, 0, &archive});
     return run->Execute();
   }
 
