@@ -8,26 +8,26 @@
 
 namespace {
 
-class MemberIo {
+class MemberIo final : public InflateStream {
  public:
   using Step = void (ExtractionRun::*)();
   MemberIo(ExtractionRun& owner, MemberStream& input, void (ExtractionRun::*flush)(const unsigned char*, unsigned),
            Step progress, Step volumes)
       : run(owner), in(input), flushOutput(flush), showProgress(progress), tellVolumes(volumes) {}
-  int NextByte() { return in.NextByte(); }
+  int NextByte() override { return in.NextByte(); }
   // The bytes NextByte would hand out before its next refill, so the
   // decoder can read words.
-  size_t InputSpan(const unsigned char** next) { return in.InputSpan(next); }
-  void SkipInput(size_t count) { in.SkipInput(count); }
-  void FlushOutput(const unsigned char* bytes, unsigned count) {
+  size_t InputSpan(const unsigned char** next) override { return in.InputSpan(next); }
+  void SkipInput(size_t count) override { in.SkipInput(count); }
+  void FlushOutput(const unsigned char* bytes, unsigned count) override {
     (run.*tellVolumes)();
     (run.*flushOutput)(bytes, count);
   }
-  bool IsStopRequested() {
+  bool IsStopRequested() override {
     (run.*tellVolumes)();
     return run.observer.StopRequested();
   }
-  void ShowProgress() {
+  void ShowProgress() override {
     (run.*tellVolumes)();
     (run.*showProgress)();
   }
@@ -45,7 +45,7 @@ class MemberIo {
 InflateResult ExtractionRun::InflateMember(bool isDeflate64) {
   MemberIo io(*this, stream, &ExtractionRun::FlushOutput, &ExtractionRun::ReportProgress,
               &ExtractionRun::TakeVolumeEvents);
-  const InflateResult result = Inflate(*inflater, io, isDeflate64);
+  const InflateResult result = InflateStreamed(*inflater, io, isDeflate64);
   TakeVolumeEvents();
   return result;
 }

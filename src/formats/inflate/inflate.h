@@ -145,6 +145,31 @@ InflateResult Inflate(Inflater& state, Io& io, bool isDeflate64) {
 }
 
 
+// The decoder's input and output reached through virtual calls. Every
+// caller in the program (a member's stream, the packed texts and pictures)
+// goes through this one type, so the program holds one copy of the fast
+// decoder rather than one per caller. The decoder calls it only at the
+// edges of a lent span, once per window of output and between blocks, so
+// the indirection costs nothing measurable.
+class InflateStream {
+ public:
+  virtual int NextByte() = 0;
+  virtual size_t InputSpan(const unsigned char** next) = 0;
+  virtual void SkipInput(size_t count) = 0;
+  virtual void FlushOutput(const unsigned char* bytes, unsigned count) = 0;
+  virtual bool IsStopRequested() = 0;
+  virtual void ShowProgress() = 0;
+
+ protected:
+  InflateStream() = default;
+  InflateStream(const InflateStream&) = default;
+  InflateStream& operator=(const InflateStream&) = default;
+  ~InflateStream() = default;
+};
+
+// Inflate over an InflateStream (inflate_stream.cpp holds its one copy).
+InflateResult InflateStreamed(Inflater& state, InflateStream& io, bool isDeflate64);
+
 // The plain decoder: fetches only the bits it needs, one byte at a time
 // (never through a span), decodes through the trees alone and copies
 // matches in window-sized pieces. Same results, output and calls as Inflate

@@ -24,14 +24,19 @@ bool IsZlibHeader(const unsigned char* p) {
 
 // The decoder's input (the Deflate part of the stream) and its output,
 // appended to a buffer that doubles as it fills, up to the limit.
-class ZlibIo {
+class ZlibIo final : public InflateStream {
  public:
   ZlibIo(const unsigned char* data, size_t size, size_t maxBytes, InflatedBytes& out)
       : next_(data), end_(data + size), maxBytes_(maxBytes), out_(out) {}
 
-  int NextByte() { return next_ < end_ ? *next_++ : -1; }
+  int NextByte() override { return next_ < end_ ? *next_++ : -1; }
+  size_t InputSpan(const unsigned char** next) override {
+    *next = next_;
+    return static_cast<size_t>(end_ - next_);
+  }
+  void SkipInput(size_t count) override { next_ += count; }
 
-  void FlushOutput(const unsigned char* bytes, unsigned count) {
+  void FlushOutput(const unsigned char* bytes, unsigned count) override {
     if (failed_ || count == 0) return;
     if (count > maxBytes_ - out_.size || !Reserve(out_.size + count)) {
       failed_ = true;
@@ -46,8 +51,8 @@ class ZlibIo {
   }
 
   // A failure seen in the output ends decoding after the current block.
-  bool IsStopRequested() const { return failed_; }
-  void ShowProgress() {}
+  bool IsStopRequested() override { return failed_; }
+  void ShowProgress() override {}
 
   bool Complete(uint32_t adler) const { return !failed_ && (adlerHigh_ << 16 | adlerLow_) == adler; }
 
@@ -88,9 +93,9 @@ bool InflateZlib(const unsigned char* packed, size_t packedSize, size_t maxBytes
   std::unique_ptr<Inflater> inflater(new (std::nothrow) Inflater());
   if (!inflater) return false;
   ZlibIo io(packed + kZlibHeaderBytes, packedSize - kZlibHeaderBytes - kAdlerBytes, maxBytes, out);
-  // The plain decoder: a few kilobytes once at start-up need no fast path,
-  // and it is the smaller of the two in the program.
-  const InflateResult result = InflatePlain(*inflater, io, false);
+  // The members' decoder, shared: a second decoder only for these few
+  // kilobytes would cost the program its size.
+  const InflateResult result = InflateStreamed(*inflater, io, false);
   ReleaseFixedTables(*inflater);
   if (result != kInflateOk || !io.Complete(adler)) {
     out = InflatedBytes{};
