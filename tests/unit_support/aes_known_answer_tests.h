@@ -286,7 +286,7 @@ TEST(AesKeystream, StopsItsHelperAnywhereAndStartsAgainFromTheFirstBlock) {
 // while the reader's works: a chunk the helper made is garbage, and the
 // reader must not take it as keystream without saying so. The reader's own
 // calls after its first wait for the helper's first refusal, so the helper
-// makes (and spoils) at least one chunk the reader goes on to take.
+// has spoilt a chunk before the reader is past the start.
 class HelperRefusedAes final : public AesEcbEncryptor {
  public:
   HelperRefusedAes(std::unique_ptr<AesEcbEncryptor> real, std::shared_ptr<std::atomic<bool>> refused, bool copy)
@@ -318,8 +318,13 @@ TEST(AesKeystream, ReportsAChunkTheHelperCouldNotMake) {
   stream.Start(std::make_unique<HelperRefusedAes>(
       CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size()), std::make_shared<std::atomic<bool>>(false),
       false));
-  std::vector<unsigned char> data(20 * kSmallChunk);
-  EXPECT_FALSE(stream.Apply(data.data(), data.size()));
+  // The reader never waits for the helper, so which chunk of the helper's
+  // it takes first depends on the scheduling: read on until one is taken.
+  std::vector<unsigned char> data(kSmallChunk);
+  bool refused = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!refused && std::chrono::steady_clock::now() < until) refused = !stream.Apply(data.data(), data.size());
+  EXPECT_TRUE(refused);
   unsigned char byte = 0;
   EXPECT_FALSE(stream.Apply(&byte, 1)) << "a refusal holds for the rest of the member";
 }

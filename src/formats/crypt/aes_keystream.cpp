@@ -13,7 +13,7 @@ AesKeystream::AesKeystream(size_t chunkBytes, uint64_t helperAfter)
 void AesKeystream::Start(std::unique_ptr<AesEcbEncryptor> aes) {
   Stop();
   // Left as it comes: every byte is written before it is read.
-  if (!ring_) ring_.reset(new unsigned char[chunkBytes_ * kAesKeystreamSlots]);
+  if (!ring_) ring_.reset(new unsigned char[chunkBytes_ * (kAesKeystreamSlots + 1)]);
   aes_ = std::move(aes);
 }
 
@@ -28,8 +28,8 @@ void AesKeystream::Stop() {
   // Only the slots this member used: a run of many small members would
   // otherwise wipe the whole ring for each.
   if (reader_.chunk != nullptr) {
-    uint64_t used = shared_.nextUnclaimed > reader_.index + 1 ? shared_.nextUnclaimed : reader_.index + 1;
-    if (used > kAesKeystreamSlots) used = kAesKeystreamSlots;
+    uint64_t used = helperAes_ ? kAesKeystreamSlots + 1 : reader_.index + 1;
+    if (used > kAesKeystreamSlots + 1) used = kAesKeystreamSlots + 1;
     WipeBuffer(ring_.get(), static_cast<size_t>(used) * chunkBytes_);
   }
   aes_.reset();
@@ -40,8 +40,7 @@ void AesKeystream::Stop() {
 
 // A member would need 2^68 bytes before the upper eight bytes of the counter
 // changed, so they stay zero.
-bool AesKeystream::MakeChunk(AesEcbEncryptor& aes, uint64_t index) {
-  unsigned char* slot = Slot(index);
+bool AesKeystream::MakeChunk(AesEcbEncryptor& aes, uint64_t index, unsigned char* slot) {
   uint64_t counter = 1 + index * (chunkBytes_ / kAesBlockSize);
   for (size_t at = 0; at < chunkBytes_; at += kAesBlockSize) {
     uint64_t value = counter++;
@@ -65,7 +64,7 @@ void AesKeystream::HelperLoop() {
     if (shared_.stop) break;
     const uint64_t index = shared_.nextUnclaimed++;
     helper_.Unlock();
-    const bool made = MakeChunk(*helperAes_, index);
+    const bool made = MakeChunk(*helperAes_, index, Slot(index));
     helper_.Lock();
     if (!made) shared_.helperFailed = true;
     shared_.made[index % kAesKeystreamSlots] = index + 1;
@@ -75,6 +74,7 @@ void AesKeystream::HelperLoop() {
 }
 
 void AesKeystream::TakeChunk(uint64_t index) {
+  unsigned char* chunk = Slot(index);
   bool mine = true;
   if (!reader_.helperTried && index * chunkBytes_ >= helperAfter_) {
     reader_.helperTried = true;
@@ -95,15 +95,16 @@ void AesKeystream::TakeChunk(uint64_t index) {
     } else if (shared_.nextUnclaimed == index) {
       shared_.nextUnclaimed = index + 1;
     } else {
-      // The helper is making it.
-      while (made != index + 1) helper_.Wait();
-      mine = false;
+      // The helper is making it, but on a busy machine it may have lost its
+      // core for milliseconds: the reader makes its own copy, in the slot
+      // past the ring, rather than wait.
+      chunk = ring_.get() + kAesKeystreamSlots * chunkBytes_;
     }
     if (shared_.helperFailed) reader_.failed = true;
     helper_.Unlock();
   }
-  if (mine && !MakeChunk(*aes_, index)) reader_.failed = true;
-  reader_.chunk = Slot(index);
+  if (mine && !MakeChunk(*aes_, index, chunk)) reader_.failed = true;
+  reader_.chunk = chunk;
   reader_.index = index;
   reader_.used = 0;
 }

@@ -7,10 +7,10 @@
 // the run reads, authenticates and writes), so once a member has passed
 // helperAfter bytes a second thread makes the chunks ahead of the reader,
 // with its own copy of the key, into a ring of kAesKeystreamSlots chunks.
-// The two share the work: the reader takes a chunk the helper has made,
-// makes the next unclaimed one itself when the helper is behind, and waits
-// only for a chunk the helper is making. Smaller members never pay for the
-// thread's start.
+// The two share the work: the reader takes a chunk the helper has made and
+// makes any other itself (the next unclaimed one when the helper is behind,
+// a copy of one the helper has not finished): it never waits for the
+// helper. Smaller members never pay for the thread's start.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +48,8 @@ class AesKeystream {
  private:
   static unsigned long HelperBody(void* self);
   void HelperLoop();
-  // Makes chunk index into its slot with aes; false when the system refused.
-  bool MakeChunk(AesEcbEncryptor& aes, uint64_t index);
+  // Makes chunk index into slot with aes; false when the system refused.
+  bool MakeChunk(AesEcbEncryptor& aes, uint64_t index, unsigned char* slot);
   // Makes chunk index the reader's, made by whichever thread gets it first.
   void TakeChunk(uint64_t index);
   unsigned char* Slot(uint64_t index) { return ring_.get() + (index % kAesKeystreamSlots) * chunkBytes_; }
