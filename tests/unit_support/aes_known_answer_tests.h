@@ -282,6 +282,48 @@ TEST(AesKeystream, StopsItsHelperAnywhereAndStartsAgainFromTheFirstBlock) {
   EXPECT_EQ(got, reference);
 }
 
+// A helper that loses its core in the middle of every chunk, its slot full
+// of junk meanwhile: the reader goes past it, makes what it needs itself and
+// takes from the ring only the chunks the helper finished.
+class StallingCopyAes final : public AesEcbEncryptor {
+ public:
+  StallingCopyAes(std::unique_ptr<AesEcbEncryptor> real, bool copy) : real_(std::move(real)), copy_(copy) {}
+  bool EncryptBlocks(const unsigned char* in, unsigned char* out, size_t bytes) override {
+    if (copy_) {
+      std::vector<unsigned char> counters(in, in + bytes);
+      std::fill(out, out + bytes, 0xEE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return real_->EncryptBlocks(counters.data(), out, bytes);
+    }
+    return real_->EncryptBlocks(in, out, bytes);
+  }
+  std::unique_ptr<AesEcbEncryptor> Duplicate() override {
+    return std::make_unique<StallingCopyAes>(real_->Duplicate(), true);
+  }
+
+ private:
+  std::unique_ptr<AesEcbEncryptor> real_;
+  bool copy_;
+};
+
+TEST(AesKeystream, GoesPastAHelperThatLosesItsCore) {
+  const size_t bytes = 400 * kSmallChunk;
+  const std::vector<unsigned char> reference = ReferenceKeystream(bytes);
+  AesKeystream stream(kSmallChunk, 0);
+  stream.Start(std::make_unique<StallingCopyAes>(
+      CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size()), false));
+  // Reads a chunk and lingers over it, so the helper finishes some in time
+  // and the reader takes those from the ring too.
+  std::vector<unsigned char> got;
+  for (size_t at = 0; at < bytes; at += kSmallChunk) {
+    std::vector<unsigned char> data(kSmallChunk);
+    ASSERT_TRUE(stream.Apply(data.data(), data.size()));
+    if (at % (16 * kSmallChunk) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    got.insert(got.end(), data.begin(), data.end());
+  }
+  EXPECT_EQ(got, reference);
+}
+
 // The helper's copy of the key is refused by the system on every call,
 // while the reader's works: a chunk the helper made is garbage, and the
 // reader must not take it as keystream without saying so. The reader's own

@@ -25,13 +25,10 @@ void AesKeystream::Stop() {
     helper_.Unlock();
     helper_.Join();
   }
-  // Only the slots this member used: a run of many small members would
-  // otherwise wipe the whole ring for each.
-  if (reader_.chunk != nullptr) {
-    uint64_t used = helperAes_ ? kAesKeystreamSlots + 1 : reader_.index + 1;
-    if (used > kAesKeystreamSlots + 1) used = kAesKeystreamSlots + 1;
-    WipeBuffer(ring_.get(), static_cast<size_t>(used) * chunkBytes_);
-  }
+  // Only the reader's own chunk when the helper never ran: a run of many
+  // small members would otherwise wipe the whole ring for each.
+  if (reader_.chunk != nullptr)
+    WipeBuffer(ring_.get(), (helperAes_ ? kAesKeystreamSlots + 1 : 1) * chunkBytes_);
   aes_.reset();
   helperAes_.reset();
   reader_ = {};
@@ -73,8 +70,11 @@ void AesKeystream::HelperLoop() {
   helper_.Unlock();
 }
 
+// The reader makes its chunks in a slot of its own, never in the ring: the
+// helper may still be writing any ring slot but the ones of chunks it has
+// finished, since on a busy machine it can lose its core for milliseconds
+// while the reader goes on (the reader never waits for it).
 void AesKeystream::TakeChunk(uint64_t index) {
-  unsigned char* chunk = Slot(index);
   bool mine = true;
   if (!reader_.helperTried && index * chunkBytes_ >= helperAfter_) {
     reader_.helperTried = true;
@@ -85,24 +85,18 @@ void AesKeystream::TakeChunk(uint64_t index) {
     helperAes_ = aes_->Duplicate();
     if (helperAes_ && !helper_.Start(&AesKeystream::HelperBody, this)) helperAes_.reset();
   } else if (helper_.Running()) {
-    uint64_t& made = shared_.made[index % kAesKeystreamSlots];
     helper_.Lock();
     // The slot of the chunk before is free now.
     shared_.readerAt = index;
     helper_.WakeAll();
-    if (made == index + 1) {
+    if (shared_.made[index % kAesKeystreamSlots] == index + 1)
       mine = false;
-    } else if (shared_.nextUnclaimed == index) {
-      shared_.nextUnclaimed = index + 1;
-    } else {
-      // The helper is making it, but on a busy machine it may have lost its
-      // core for milliseconds: the reader makes its own copy, in the slot
-      // past the ring, rather than wait.
-      chunk = ring_.get() + kAesKeystreamSlots * chunkBytes_;
-    }
+    else if (shared_.nextUnclaimed <= index)
+      shared_.nextUnclaimed = index + 1;  // the helper is behind: it skips what the reader makes
     if (shared_.helperFailed) reader_.failed = true;
     helper_.Unlock();
   }
+  unsigned char* chunk = mine ? ring_.get() : Slot(index);
   if (mine && !MakeChunk(*aes_, index, chunk)) reader_.failed = true;
   reader_.chunk = chunk;
   reader_.index = index;

@@ -8,9 +8,9 @@
 // helperAfter bytes a second thread makes the chunks ahead of the reader,
 // with its own copy of the key, into a ring of kAesKeystreamSlots chunks.
 // The two share the work: the reader takes a chunk the helper has made and
-// makes any other itself (the next unclaimed one when the helper is behind,
-// a copy of one the helper has not finished): it never waits for the
-// helper. Smaller members never pay for the thread's start.
+// makes any other itself, in a slot of its own (the next unclaimed one when
+// the helper is behind, a copy of one the helper has not finished): it never
+// waits for the helper. Smaller members never pay for the thread's start.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +52,8 @@ class AesKeystream {
   bool MakeChunk(AesEcbEncryptor& aes, uint64_t index, unsigned char* slot);
   // Makes chunk index the reader's, made by whichever thread gets it first.
   void TakeChunk(uint64_t index);
-  unsigned char* Slot(uint64_t index) { return ring_.get() + (index % kAesKeystreamSlots) * chunkBytes_; }
+  // The reader's own slot comes first, then the helper's ring.
+  unsigned char* Slot(uint64_t index) { return ring_.get() + (1 + index % kAesKeystreamSlots) * chunkBytes_; }
 
   const size_t chunkBytes_;
   const uint64_t helperAfter_;
