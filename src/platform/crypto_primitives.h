@@ -28,9 +28,6 @@ class AesEcbEncryptor {
   // Encrypts bytes (a multiple of kAesBlockSize) from in to out; the two may
   // be the same buffer. False when the system refused.
   virtual bool EncryptBlocks(const unsigned char* in, unsigned char* out, size_t bytes) = 0;
-  // A second object with the same key, for another thread: one key object
-  // is never used by two threads at once. Null when the system refused.
-  virtual std::unique_ptr<AesEcbEncryptor> Duplicate() = 0;
 };
 
 // A key of 16, 24 or 32 bytes; null when the system has no such cipher. The

@@ -30,11 +30,6 @@ class LibcryptoAesEcb final : public AesEcbEncryptor {
     return EVP_EncryptUpdate(context_.get(), out, &written, in, static_cast<int>(bytes)) == 1 &&
            static_cast<size_t>(written) == bytes;
   }
-  std::unique_ptr<AesEcbEncryptor> Duplicate() override {
-    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> copy(EVP_CIPHER_CTX_new());
-    if (!copy || EVP_CIPHER_CTX_copy(copy.get(), context_.get()) != 1) return nullptr;
-    return std::make_unique<LibcryptoAesEcb>(copy.release());
-  }
 
  private:
   std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context_;

@@ -74,18 +74,6 @@ class ProviderAesEcb final : public AesEcbEncryptor {
     DWORD length = static_cast<DWORD>(bytes);
     return ::CryptEncrypt(key_.Get(), 0, FALSE, 0, out, &length, length) && length == bytes;
   }
-  std::unique_ptr<AesEcbEncryptor> Duplicate() override {
-    // The copy holds its own reference to the provider, so either object may
-    // be released first.
-    if (!::CryptContextAddRef(provider_.Get(), nullptr, 0)) return nullptr;
-    Provider provider(provider_.Get());
-    Key key;
-    if (!::CryptDuplicateKey(key_.Get(), nullptr, 0, key.Put())) {
-      key.Release();
-      return nullptr;
-    }
-    return std::make_unique<ProviderAesEcb>(std::move(provider), std::move(key));
-  }
 
  private:
   Provider provider_;

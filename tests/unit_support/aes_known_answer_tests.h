@@ -8,15 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "formats/crypt/aes_keystream.h"
 #include "formats/crypt/aes_member_cipher.h"
 #include "platform/crypto_primitives.h"
 
@@ -202,173 +198,6 @@ TEST(AesMemberCipher, RefusesWrongPasswordsCodesAndData) {
   unsigned char code[kAesAuthCodeSize];
   std::copy(codeBytes.begin(), codeBytes.end(), code);
   EXPECT_FALSE(cipher.Authenticate(code));
-}
-
-// The keystream with a tiny chunk, so a few hundred bytes cross every
-// boundary: within a block, between blocks, between chunks, around the ring
-// of slots, and the reader's hand-overs with the helper thread.
-constexpr size_t kSmallChunk = 4 * kAesBlockSize;
-const std::vector<unsigned char> kKeystreamKey =
-    Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
-
-// Counter block n, encrypted on its own: the keystream by its definition.
-inline std::vector<unsigned char> ReferenceKeystream(size_t bytes) {
-  std::unique_ptr<AesEcbEncryptor> aes = CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size());
-  std::vector<unsigned char> out;
-  for (uint64_t counter = 1; out.size() < bytes; ++counter) {
-    unsigned char block[kAesBlockSize] = {};
-    for (size_t i = 0; i < 8; ++i) block[i] = static_cast<unsigned char>(counter >> (8 * i));
-    EXPECT_TRUE(aes->EncryptBlocks(block, block, kAesBlockSize));
-    out.insert(out.end(), block, block + kAesBlockSize);
-  }
-  out.resize(bytes);
-  return out;
-}
-
-inline std::vector<unsigned char> ApplyInPieces(AesKeystream& stream, size_t bytes, size_t piece) {
-  std::vector<unsigned char> data(bytes);
-  for (size_t at = 0; at < bytes; at += piece)
-    EXPECT_TRUE(stream.Apply(data.data() + at, std::min(piece, bytes - at))) << at;
-  return data;
-}
-
-TEST(AesKeystream, IsTheCounterBlocksAcrossChunksSlotsAndThreads) {
-  const size_t c = kSmallChunk;
-  const size_t ring = c * kAesKeystreamSlots;
-  const size_t sizes[] = {0, 1, 15, 16, 17, c - 1, c, c + 1, ring - 1, ring, ring + 1, 9 * c + 23, 3000 * c + 5};
-  struct Helper {
-    const char* when;
-    uint64_t after;  // bytes read before the helper starts
-  };
-  const Helper helpers[] = {{"from the first chunk", 0}, {"from the third chunk", 2 * c}, {"never", UINT64_MAX}};
-  const std::vector<unsigned char> reference = ReferenceKeystream(sizes[std::size(sizes) - 1]);
-  for (const Helper& h : helpers) {
-    SCOPED_TRACE(h.when);
-    for (size_t bytes : sizes) {
-      SCOPED_TRACE(bytes);
-      // Pieces that follow nothing, a block, a chunk and one past a chunk.
-      for (size_t piece : {size_t{7}, kAesBlockSize, c, c + 1, bytes + 1}) {
-        SCOPED_TRACE(piece);
-        AesKeystream stream(c, h.after);
-        stream.Start(CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size()));
-        const std::vector<unsigned char> got = ApplyInPieces(stream, bytes, piece);
-        ASSERT_TRUE(std::equal(got.begin(), got.end(), reference.begin()));
-        EXPECT_EQ(stream.HelperRunning(), bytes > h.after) << "the helper starts with the chunk past its mark";
-      }
-    }
-  }
-}
-
-TEST(AesKeystream, StopsItsHelperAnywhereAndStartsAgainFromTheFirstBlock) {
-  const std::vector<unsigned char> reference = ReferenceKeystream(100 * kSmallChunk);
-  AesKeystream stream(kSmallChunk, 0);
-  // Stopped with the helper ahead, waiting for a free slot, or just begun.
-  for (size_t bytes : {size_t{1}, kSmallChunk + 3, 50 * kSmallChunk}) {
-    SCOPED_TRACE(bytes);
-    stream.Start(CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size()));
-    ApplyInPieces(stream, bytes, 5);
-    ASSERT_TRUE(stream.HelperRunning());
-    stream.Stop();
-    EXPECT_FALSE(stream.HelperRunning());
-    EXPECT_FALSE(stream.Started());
-    unsigned char byte = 0;
-    EXPECT_FALSE(stream.Apply(&byte, 1)) << "no keystream without a key";
-  }
-  // Started again without a Stop: the old helper is ended first.
-  stream.Start(CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size()));
-  ApplyInPieces(stream, 10 * kSmallChunk, 3);
-  stream.Start(CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size()));
-  const std::vector<unsigned char> got = ApplyInPieces(stream, reference.size(), 11);
-  EXPECT_EQ(got, reference);
-}
-
-// A helper that loses its core in the middle of every chunk, its slot full
-// of junk meanwhile: the reader goes past it, makes what it needs itself and
-// takes from the ring only the chunks the helper finished.
-class StallingCopyAes final : public AesEcbEncryptor {
- public:
-  StallingCopyAes(std::unique_ptr<AesEcbEncryptor> real, bool copy) : real_(std::move(real)), copy_(copy) {}
-  bool EncryptBlocks(const unsigned char* in, unsigned char* out, size_t bytes) override {
-    if (copy_) {
-      std::vector<unsigned char> counters(in, in + bytes);
-      std::fill(out, out + bytes, 0xEE);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return real_->EncryptBlocks(counters.data(), out, bytes);
-    }
-    return real_->EncryptBlocks(in, out, bytes);
-  }
-  std::unique_ptr<AesEcbEncryptor> Duplicate() override {
-    return std::make_unique<StallingCopyAes>(real_->Duplicate(), true);
-  }
-
- private:
-  std::unique_ptr<AesEcbEncryptor> real_;
-  bool copy_;
-};
-
-TEST(AesKeystream, GoesPastAHelperThatLosesItsCore) {
-  const size_t bytes = 400 * kSmallChunk;
-  const std::vector<unsigned char> reference = ReferenceKeystream(bytes);
-  AesKeystream stream(kSmallChunk, 0);
-  stream.Start(std::make_unique<StallingCopyAes>(
-      CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size()), false));
-  // Reads a chunk and lingers over it, so the helper finishes some in time
-  // and the reader takes those from the ring too.
-  std::vector<unsigned char> got;
-  for (size_t at = 0; at < bytes; at += kSmallChunk) {
-    std::vector<unsigned char> data(kSmallChunk);
-    ASSERT_TRUE(stream.Apply(data.data(), data.size()));
-    if (at % (16 * kSmallChunk) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    got.insert(got.end(), data.begin(), data.end());
-  }
-  EXPECT_EQ(got, reference);
-}
-
-// The helper's copy of the key is refused by the system on every call,
-// while the reader's works: a chunk the helper made is garbage, and the
-// reader must not take it as keystream without saying so. The reader's own
-// calls after its first wait for the helper's first refusal, so the helper
-// has spoilt a chunk before the reader is past the start.
-class HelperRefusedAes final : public AesEcbEncryptor {
- public:
-  HelperRefusedAes(std::unique_ptr<AesEcbEncryptor> real, std::shared_ptr<std::atomic<bool>> refused, bool copy)
-      : real_(std::move(real)), refused_(std::move(refused)), copy_(copy) {}
-  bool EncryptBlocks(const unsigned char* in, unsigned char* out, size_t bytes) override {
-    if (copy_) {
-      *refused_ = true;
-      return false;
-    }
-    if (calls_++ > 0) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!*refused_ && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    }
-    return real_->EncryptBlocks(in, out, bytes);
-  }
-  std::unique_ptr<AesEcbEncryptor> Duplicate() override {
-    return std::make_unique<HelperRefusedAes>(real_->Duplicate(), refused_, true);
-  }
-
- private:
-  std::unique_ptr<AesEcbEncryptor> real_;
-  std::shared_ptr<std::atomic<bool>> refused_;
-  bool copy_;
-  int calls_ = 0;
-};
-
-TEST(AesKeystream, ReportsAChunkTheHelperCouldNotMake) {
-  AesKeystream stream(kSmallChunk, 0);
-  stream.Start(std::make_unique<HelperRefusedAes>(
-      CreateAesEcbEncryptor(kKeystreamKey.data(), kKeystreamKey.size()), std::make_shared<std::atomic<bool>>(false),
-      false));
-  // The reader never waits for the helper, so which chunk of the helper's
-  // it takes first depends on the scheduling: read on until one is taken.
-  std::vector<unsigned char> data(kSmallChunk);
-  bool refused = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!refused && std::chrono::steady_clock::now() < until) refused = !stream.Apply(data.data(), data.size());
-  EXPECT_TRUE(refused);
-  unsigned char byte = 0;
-  EXPECT_FALSE(stream.Apply(&byte, 1)) << "a refusal holds for the rest of the member";
 }
 
 }  // namespace aes_known_answers

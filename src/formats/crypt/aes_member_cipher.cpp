@@ -3,7 +3,6 @@
 #include "formats/crypt/aes_member_cipher.h"
 
 #include <cstring>
-#include <utility>
 
 #include "platform/protected_text.h"
 
@@ -31,12 +30,9 @@ AesKeyResult AesMemberCipher::DeriveKeys(int strength, const unsigned char* pass
     if (!keep(verifier)) {
       result = AesKeyResult::WrongPassword;
     } else {
-      std::unique_ptr<AesEcbEncryptor> aes = CreateAesEcbEncryptor(derived, keySize);
+      aes_ = CreateAesEcbEncryptor(derived, keySize);
       hmac_ = CreateHmacSha1(derived + keySize, keySize);
-      if (aes && hmac_) {
-        keystream_.Start(std::move(aes));
-        result = AesKeyResult::Ready;
-      }
+      if (aes_ && hmac_) result = AesKeyResult::Ready;
     }
   }
   WipeBuffer(derived, sizeof(derived));
@@ -58,6 +54,20 @@ bool AesMemberCipher::StartEncrypting(int strength, const unsigned char* passwor
            verifier[1] = derived[1];
            return true;
          }) == AesKeyResult::Ready;
+}
+
+// The next kAesBatchBytes of keystream: counter blocks, each the counter as
+// a 16-byte little-endian number, encrypted in one call. A member would need
+// 2^68 bytes before the upper eight bytes of the counter changed, so they
+// stay zero.
+bool AesMemberCipher::RefillKeystream() {
+  for (size_t at = 0; at < kAesBatchBytes; at += kAesBlockSize) {
+    uint64_t counter = nextCounter_++;
+    for (size_t i = 0; i < 8; ++i, counter >>= 8) keystream_[at + i] = static_cast<unsigned char>(counter);
+    std::memset(keystream_ + at + 8, 0, kAesBlockSize - 8);
+  }
+  keystreamUsed_ = 0;
+  return aes_->EncryptBlocks(keystream_, keystream_, kAesBatchBytes);
 }
 
 // Collects ciphertext until a whole batch can go to the HMAC in one call.
@@ -82,22 +92,45 @@ void AesMemberCipher::FeedHmac(const unsigned char* bytes, size_t count) {
   }
 }
 
+void AesMemberCipher::XorKeystream(unsigned char* bytes, size_t count) {
+  while (count > 0) {
+    if (keystreamUsed_ == kAesBatchBytes && !RefillKeystream()) failed_ = true;
+    size_t step = kAesBatchBytes - keystreamUsed_;
+    if (step > count) step = count;
+    const unsigned char* key = keystream_ + keystreamUsed_;
+    size_t i = 0;
+    // Eight bytes at a time; memcpy keeps it free of alignment assumptions.
+    for (; i + 8 <= step; i += 8) {
+      uint64_t data;
+      uint64_t stream;
+      std::memcpy(&data, bytes + i, 8);
+      std::memcpy(&stream, key + i, 8);
+      data ^= stream;
+      std::memcpy(bytes + i, &data, 8);
+    }
+    for (; i < step; ++i) bytes[i] ^= key[i];
+    keystreamUsed_ += step;
+    bytes += step;
+    count -= step;
+  }
+}
+
 void AesMemberCipher::Decrypt(unsigned char* bytes, size_t count) {
   // Defensive: the run only decrypts after a Start that returned Ready.
-  if (!keystream_.Started() || !hmac_) {
+  if (!aes_ || !hmac_) {
     failed_ = true;
     return;
   }
   FeedHmac(bytes, count);
-  if (!keystream_.Apply(bytes, count)) failed_ = true;
+  XorKeystream(bytes, count);
 }
 
 void AesMemberCipher::Encrypt(unsigned char* bytes, size_t count) {
-  if (!keystream_.Started() || !hmac_) {
+  if (!aes_ || !hmac_) {
     failed_ = true;
     return;
   }
-  if (!keystream_.Apply(bytes, count)) failed_ = true;
+  XorKeystream(bytes, count);
   FeedHmac(bytes, count);
 }
 
@@ -106,7 +139,7 @@ bool AesMemberCipher::FinishHmac(unsigned char (&digest)[kSha1DigestSize]) {
 }
 
 bool AesMemberCipher::Authenticate(const unsigned char (&code)[kAesAuthCodeSize]) {
-  if (!keystream_.Started() || !hmac_) return false;
+  if (!aes_ || !hmac_) return false;
   unsigned char digest[kSha1DigestSize] = {};
   bool good = FinishHmac(digest);
   // Every byte is compared, so the time taken says nothing about where the
@@ -118,7 +151,7 @@ bool AesMemberCipher::Authenticate(const unsigned char (&code)[kAesAuthCodeSize]
 }
 
 bool AesMemberCipher::FinishCode(unsigned char (&code)[kAesAuthCodeSize]) {
-  if (!keystream_.Started() || !hmac_) return false;
+  if (!aes_ || !hmac_) return false;
   unsigned char digest[kSha1DigestSize] = {};
   const bool good = FinishHmac(digest);
   std::memcpy(code, digest, kAesAuthCodeSize);
@@ -127,8 +160,12 @@ bool AesMemberCipher::FinishCode(unsigned char (&code)[kAesAuthCodeSize]) {
 }
 
 void AesMemberCipher::Clear() {
-  keystream_.Stop();
+  aes_.reset();
   hmac_.reset();
+  nextCounter_ = 1;
+  // Empty: the first Decrypt makes the first batch.
+  keystreamUsed_ = kAesBatchBytes;
   pendingBytes_ = 0;
   failed_ = false;
+  WipeBuffer(keystream_, sizeof(keystream_));
 }

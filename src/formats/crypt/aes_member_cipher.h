@@ -11,16 +11,14 @@
 // same both ways, only the HMAC is taken over the output instead of the
 // input.
 // The cryptography itself is the system's (platform/crypto_primitives.h);
-// this file only arranges it, and batches it: the keystream is made a chunk
-// at a time (aes_keystream.h, on two threads for large members) and the HMAC
-// fed kAesBatchBytes at a time, whatever size the input's blocks have, since
+// this file only arranges it, and batches it: the keystream and the HMAC are
+// fed kAesBatchBytes at a time whatever size the input's blocks have, since
 // each call into the system has a fixed cost.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "formats/crypt/aes_keystream.h"
 #include "platform/crypto_primitives.h"
 
 constexpr size_t kAesVerifierSize = 2;
@@ -28,6 +26,7 @@ constexpr size_t kAesAuthCodeSize = 10;
 constexpr size_t kAesMaxSaltSize = 16;
 constexpr uint32_t kAesKeyRounds = 1000;
 constexpr size_t kAesBatchBytes = 65536;
+static_assert(kAesBatchBytes % kAesBlockSize == 0, "the keystream is made of whole counter blocks");
 
 // Salt and key sizes of strength 1..3 (AES-128, -192, -256); 0 for any other.
 size_t AesSaltSize(int strength);
@@ -71,8 +70,7 @@ class AesMemberCipher {
   // The authentication code of every byte Encrypt produced; false when the
   // system refused anything on the way. Ends the member.
   bool FinishCode(unsigned char (&code)[kAesAuthCodeSize]);
-  // Releases the keys, stops the keystream's helper thread and wipes the
-  // keystream; Start begins again.
+  // Releases the keys and wipes the keystream; Start begins again.
   void Clear();
 
  private:
@@ -82,12 +80,17 @@ class AesMemberCipher {
   template <typename Keep>
   AesKeyResult DeriveKeys(int strength, const unsigned char* password, size_t passwordLength,
                           const unsigned char* salt, Keep keep);
+  void XorKeystream(unsigned char* bytes, size_t count);
   bool FinishHmac(unsigned char (&digest)[kSha1DigestSize]);
+  bool RefillKeystream();
   void FeedHmac(const unsigned char* bytes, size_t count);
 
-  AesKeystream keystream_;
+  std::unique_ptr<AesEcbEncryptor> aes_;
   std::unique_ptr<HmacSha1> hmac_;
+  uint64_t nextCounter_ = 1;     // the counter of the next keystream block
+  size_t keystreamUsed_ = kAesBatchBytes;  // bytes of keystream_ already used
   size_t pendingBytes_ = 0;      // ciphertext in pending_ not yet fed to the HMAC
   bool failed_ = false;          // a system call failed: the member cannot be trusted
+  unsigned char keystream_[kAesBatchBytes] = {};
   unsigned char pending_[kAesBatchBytes] = {};
 };
