@@ -211,7 +211,9 @@ bool ExtractionRun::MemberLoop::ProcessMember(MemberEntry& entry, const wchar_t*
     s.unsupportedCount += 1;
     return true;
   }
-  Action action = run.ChooseAction();
+  // An encrypted member may yet be left out at its password: its file is
+  // not made before that.
+  Action action = run.ChooseAction((entry.bits & MEMBER_ENCRYPTED) == 0);
   if (action == Action::Cancel) {
     s.finished = true;
     return false;

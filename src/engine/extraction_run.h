@@ -139,6 +139,9 @@ class ExtractionRun final {
   InflateResult InflateMember(bool isDeflate64);
   bool ChooseTemporaryPath();
   bool CreateOutputFile();
+  // The member's file created new under its own name (outputPath), where
+  // nothing of that name is there; false otherwise, with nothing changed.
+  bool CreateInPlace();
   bool CloseOutputFile(bool keep);
   // Progress is the packed bytes of the members behind plus those read of
   // the current one, over the packed bytes of every member to extract: it
@@ -156,8 +159,12 @@ class ExtractionRun final {
   bool FoldersAreReal(const wchar_t* path);
 
   // The overwrite decision for the current member (overwrite_decision.cpp);
-  // never Ask. A rename changes memberName and outputPath.
-  Action ChooseAction();
+  // never Ask. A rename changes memberName and outputPath. With createFirst
+  // the member's file is first created new under its own name, and only a
+  // name that is taken goes through the look-up and the questions: a new
+  // file has nothing to decide. Then outputFile is open on return
+  // (Extract), and CreateOutputFile keeps it.
+  Action ChooseAction(bool createFirst = false);
 
   // The password step (member_decryption.cpp).
   void StartPasswordRun();
@@ -205,9 +212,13 @@ class ExtractionRun final {
   // there directly (created new, so nothing that appeared since is touched),
   // and removed again if it fails. writtenInPlace says it was.
   bool outputAbsent = false;
-  // The deepest folder FoldersAreReal last found clean, and its length.
+  // The deepest folder FoldersAreReal last found clean, and its length;
+  // realFolderThere: every folder on the way to it was there when looked
+  // at. Only the space count, before anything is made, may trust that: a
+  // member in a folder that is not there cannot have a file to replace.
   wchar_t realFolder[kNameChars] = {};
   size_t realFolderLength = 0;
+  bool realFolderThere = true;
   bool writtenInPlace = false;
   uint32_t runningCrc = 0;
   uint64_t outputWritten = 0;  // bytes of the member written so far

@@ -175,7 +175,18 @@ bool ExtractionRun::MakeFolders(const wchar_t* path, bool parentsOnly) {
   return result == FolderResult::Created;
 }
 
+bool ExtractionRun::CreateInPlace() {
+  // The creation itself refuses a name that is taken (a file, a folder, a
+  // planted link), so a new file needs no look before it.
+  outputFile = files.CreateForWriting(outputPath);
+  writtenInPlace = outputFile != nullptr;
+  if (writtenInPlace) CopyBounded(temporaryPath, outputPath, kNameChars);
+  return writtenInPlace;
+}
+
 bool ExtractionRun::CreateOutputFile() {
+  // Made already by the overwrite decision.
+  if (outputFile && writtenInPlace) return true;
   // A renamed member has a new path, with folders not looked at yet.
   if (!outputPath[0] || !FoldersAreReal(outputPath)) return false;
   writtenInPlace = false;
@@ -183,12 +194,7 @@ bool ExtractionRun::CreateOutputFile() {
     // Nothing to protect: the member is written under its own name. A name
     // taken since the decision (a file, a folder, a planted link) makes the
     // creation fail, and the usual way below takes over.
-    CopyBounded(temporaryPath, outputPath, kNameChars);
-    outputFile = files.CreateForWriting(outputPath);
-    if (outputFile) {
-      writtenInPlace = true;
-      return true;
-    }
+    if (CreateInPlace()) return true;
     // Still absent: its folder is missing, which the caller makes before
     // it tries again.
     FileFacts existing;

@@ -62,9 +62,14 @@ Action ExtractionRun::ConfirmOverwrite(wchar_t* name, size_t capacity, uint64_t 
   }
 }
 
-Action ExtractionRun::ChooseAction() {
+Action ExtractionRun::ChooseAction(bool createFirst) {
+  // Freshen writes only over a file that is there: it must look first.
+  createFirst = createFirst && !options.freshenMode && !outputFile;
+  if (createFirst && CreateInPlace()) return Action::Extract;
   const int comparison = CompareWithExisting(outputPath, modified);
   outputAbsent = comparison < 0;
+  // Not taken, and yet not made: the first member of a new folder.
+  if (createFirst && outputAbsent && MakeFolders(outputPath, true) && CreateInPlace()) return Action::Extract;
   Action action = DecideAction(comparison, options.overwriteMode, options.updateMode, options.freshenMode);
   if (action != Action::Ask) return action;
   // The prompt shows the local header's DOS time, not a finer NTFS time.
@@ -89,7 +94,9 @@ void ExtractionRun::CountSpace(SpaceNeeded& space, const wchar_t* storedName, in
   // nothing; its name is not looked up through the link either.
   if (!FoldersAreReal(path)) return;
   FileFacts existing;
-  const bool found = files.Lookup(path, existing);
+  // Below a folder that is not there (a new destination, a new folder in an
+  // old one) nothing is to be replaced: no look-up per member.
+  const bool found = realFolderThere && files.Lookup(path, existing);
   const int comparison = !found ? -1 : existing.modified >= memberModified ? 1 : 0;
   switch (DecideAction(comparison, options.overwriteMode, options.updateMode, options.freshenMode)) {
     case Action::Skip:

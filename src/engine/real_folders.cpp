@@ -31,13 +31,18 @@ bool ExtractionRun::FoldersAreReal(const wchar_t* path) {
   for (size_t i = 0; path[i] != 0; ++i) {
     if (IsPathSeparator(path[i])) folderEnd = i;
   }
-  if (folderEnd == 0) return true;  // directly in the destination
+  if (folderEnd == 0) {  // directly in the destination
+    realFolderThere = true;
+    return true;
+  }
   size_t from = 0;
+  bool there = true;
   if (realFolderLength != 0 && realFolderLength <= folderEnd &&
       std::memcmp(path, realFolder, realFolderLength * sizeof(wchar_t)) == 0 &&
       IsPathSeparator(path[realFolderLength])) {
     if (realFolderLength == folderEnd) return true;
     from = realFolderLength + 1;
+    there = realFolderThere;
   }
   wchar_t part[kNameChars];
   for (size_t i = from; i <= folderEnd; ++i) {
@@ -47,10 +52,14 @@ bool ExtractionRun::FoldersAreReal(const wchar_t* path) {
     FileFacts facts;
     // What is missing is made by the extraction, as a real folder; what is
     // a file makes the creation fail by itself.
-    if (!files.Lookup(part, facts) || !facts.isDirectory) break;
+    if (!files.Lookup(part, facts) || !facts.isDirectory) {
+      there = false;
+      break;
+    }
     if (facts.isLink) return false;
   }
   CopyBounded(realFolder, path, folderEnd + 1);
   realFolderLength = folderEnd;
+  realFolderThere = there;
   return true;
 }
