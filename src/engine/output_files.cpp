@@ -168,10 +168,19 @@ bool ExtractionRun::MakeFolders(const wchar_t* path, bool parentsOnly) {
   }
   if (result == FolderResult::Created) files.SetAttributes(part, 0);
   for (size_t k = first; k < ends.size(); ++k) {
+    // A folder found missing that cannot be made now is there after all:
+    // another program made it since it was looked at, possibly as a link.
+    // What FoldersAreReal remembered is stale; it looks again before
+    // anything is made below it.
+    if (result != FolderResult::Created) {
+      realFolderLength = 0;
+      if (!FoldersAreReal(path)) return false;
+    }
     CopyBounded(part, path, ends[k] + 1);
     result = files.CreateFolder(part);
     if (result == FolderResult::Created) files.SetAttributes(part, 0);
   }
+  if (result != FolderResult::Created) realFolderLength = 0;
   return result == FolderResult::Created;
 }
 

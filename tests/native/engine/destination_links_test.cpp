@@ -12,6 +12,7 @@
 
 #include "engine_support.h"
 #include "formats/zip/zip_status.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -114,6 +115,91 @@ TEST(DestinationLinks, RealFoldersAreUsedAsBefore) {
   EXPECT_TRUE(HasContent(x.out, "real\\a\\c.txt", BytesOf("c")));
   EXPECT_TRUE(HasContent(x.out, "fresh\\d\\e.txt", BytesOf("e")));
   ExpectOutsideUntouched(x.out);
+}
+
+// Another program racing the run: the first time the run makes the folder
+// `raced`, a link of that name to "outside" is planted just before, so the
+// folder the run found missing is a link when it comes to make it.
+class RacingFileSystem final : public FileSystem {
+ public:
+  RacingFileSystem(MemoryFileSystem& inner, const wchar_t* raced) : inner_(inner), raced_(raced) {}
+
+  std::unique_ptr<FileStream> OpenForReading(const wchar_t* name) override { return inner_.OpenForReading(name); }
+  std::unique_ptr<FileStream> CreateForWriting(const wchar_t* name) override { return inner_.CreateForWriting(name); }
+  bool Replace(const wchar_t* from, const wchar_t* to) override { return inner_.Replace(from, to); }
+  bool RemoveFile(const wchar_t* name) override { return inner_.RemoveFile(name); }
+  bool Move(const wchar_t* from, const wchar_t* to) override { return inner_.Move(from, to); }
+  bool RemoveTree(const wchar_t* name) override { return inner_.RemoveTree(name); }
+  FolderResult CreateFolder(const wchar_t* name) override {
+    if (!planted_ && SameName(name, raced_)) planted_ = inner_.AddLink(raced_, L"outside", true);
+    return inner_.CreateFolder(name);
+  }
+  bool Lookup(const wchar_t* name, FileFacts& facts) override { return inner_.Lookup(name, facts); }
+  bool SetAttributes(const wchar_t* name, uint32_t attributes) override {
+    return inner_.SetAttributes(name, attributes);
+  }
+  bool SetFolderTimes(const wchar_t* name, uint64_t modified, uint64_t created, uint64_t accessed) override {
+    return inner_.SetFolderTimes(name, modified, created, accessed);
+  }
+  bool FreeSpace(const wchar_t* name, uint64_t& bytes) override { return inner_.FreeSpace(name, bytes); }
+  bool Planted() const { return planted_; }
+
+ private:
+  // wchar_t is two bytes in this build, which the C library's wide
+  // functions do not know: compared by hand.
+  static bool SameName(const wchar_t* a, const wchar_t* b) {
+    for (; *a != 0 && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+  }
+
+  MemoryFileSystem& inner_;
+  const wchar_t* raced_;
+  bool planted_ = false;
+};
+
+TEST(DestinationLinks, AFolderThatBecomesALinkBeforeTheRunMakesItIsNotWrittenThrough) {
+  // The folders were looked at (missing) before the member's file was
+  // made; what the run then finds in their place is looked at again. A
+  // table over where the planted link sits on the member's way.
+  struct Case {
+    const wchar_t* raced;
+    const char* stored;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {L"new", "new/file.txt", "new\\file.txt"},
+      {L"new", "new/deeper/file.txt", "new\\deeper\\file.txt"},
+      {L"new\\deeper", "new/deeper/file.txt", "new\\deeper\\file.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    MemoryFileSystem out;
+    const std::string kept = "kept outside";
+    out.AddFile(L"outside\\keep.txt", kept.data(), kept.size());
+    RacingFileSystem racing(out, c.raced);
+    MemoryFileSystem archive;
+    RecordingObserver observer;
+    ExtractOptions options;
+    ProtectedText password;
+    const Bytes zip = ZipBuilder()
+                          .Add(Member(c.stored, BytesOf("member"), true))
+                          .Add(Member("after.txt", BytesOf("after"), true))
+                          .Build();
+    archive.AddFile(L"setup.exe", zip.data(), zip.size());
+    PrepareExtractOptions(options, L"setup.exe", false, false);
+    auto run = std::make_unique<ExtractionRun>(RunContext{racing, observer, options, password, 0, &archive});
+    const RunOutcome outcome = run->Execute();
+    ASSERT_TRUE(racing.Planted());
+    EXPECT_EQ(outcome.status, ZR_CREATE);
+    size_t reported = 0;
+    for (const RecordingObserver::Line& line : observer.lines)
+      reported += line.kind == MessageKind::Create && line.text2 == U16(c.reported);
+    EXPECT_EQ(reported, 1u);
+    EXPECT_TRUE(HasContent(out, "after.txt", BytesOf("after")));
+    ExpectOutsideUntouched(out);
+    EXPECT_TRUE(TemporaryFiles(out).empty());
+  }
 }
 
 }  // namespace
