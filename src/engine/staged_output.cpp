@@ -334,16 +334,7 @@ CommitEnd StagedOutput::Commit(ExtractionObserver* observer, WideName& failedPat
     if (!entry.setAttributes && !entry.setTimes) continue;
     // A new file has only "archive"; others need a call.
     if (!entry.folder && !entry.setTimes && (entry.attributes & ~uint32_t{kAttributeArchive}) == 0) continue;
-    CommitStamp stamp;
-    stamp.path = entry.path;
-    stamp.folder = entry.folder;
-    stamp.setAttributes = entry.setAttributes;
-    stamp.attributes = entry.attributes;
-    stamp.setTimes = entry.setTimes;
-    stamp.modified = entry.modified;
-    stamp.created = entry.created;
-    stamp.accessed = entry.accessed;
-    plan.stamps.push_back(stamp);
+    plan.stamps.push_back(entry);  // its CommitStamp part
   }
   bool written = false;
   if (conflict.empty()) {

@@ -53,18 +53,11 @@ class StagedOutput final : public FileSystem {
   // Makes the staging folder (hidden) in the destination, on the first
   // write; false when it cannot be made or one is there already.
   bool Begin();
-  // One name the run wrote or stamped.
-  struct Entry {
-    WideName key;             // path folded for comparison: what entries_ is sorted by
-    WideName path;            // as first given, '\' between components
-    bool folder = false;
-    bool onDisk = true;       // false: a destination folder the run only stamped
-    bool setAttributes = false;
-    uint32_t attributes = 0;
-    bool setTimes = false;
-    uint64_t modified = 0;
-    uint64_t created = 0;
-    uint64_t accessed = 0;
+  // One name the run wrote or stamped: what the commit sets on it (path,
+  // attributes, times), and how it is kept here.
+  struct Entry : CommitStamp {
+    WideName key;        // path folded for comparison: what entries_ is sorted by
+    bool onDisk = true;  // false: a destination folder the run only stamped
   };
   // A name the run gave, sorted out.
   struct Name {

@@ -256,6 +256,18 @@ TEST(AllOrNothing, FileInUseDuringTheCommitIsRetriedOrRolledBack) {
   }
 }
 
+// An undisturbed staged run over the old version: the tree it leaves, and
+// how many changes of the disk it made (the tables below stop each of them).
+void CountChanges(const Bytes& zip, Snapshot& newTree, uint64_t& changes) {
+  MemoryFileSystem destination;
+  InstallOld(destination);
+  FaultyFileSystem counted(destination);
+  StagedRun run;
+  ASSERT_EQ(run.Run(zip, counted).exitCode, EXIT_OK);
+  changes = counted.Changes();
+  newTree = Take(destination);
+}
+
 // The table over every change a run makes: the process killed at change k
 // (extraction, journal, commit, clean-up alike), then the next run's
 // recovery. The destination is then the old tree or the new one, by name and
@@ -266,15 +278,7 @@ TEST(AllOrNothing, KillAtEveryChangeThenRecoveryGivesOldOrNew) {
   const Snapshot oldTree = OldTree();
   Snapshot newTree;
   uint64_t changes = 0;
-  {
-    MemoryFileSystem destination;
-    InstallOld(destination);
-    FaultyFileSystem counted(destination);
-    StagedRun run;
-    ASSERT_EQ(run.Run(zip, counted).exitCode, EXIT_OK);
-    changes = counted.Changes();
-    newTree = Take(destination);
-  }
+  ASSERT_NO_FATAL_FAILURE(CountChanges(zip, newTree, changes));
   ASSERT_NE(newTree, oldTree);
   size_t endedNew = 0;
   for (uint64_t k = 0; k < changes; ++k) {
@@ -316,17 +320,9 @@ TEST(AllOrNothing, KillAtEveryChangeThenRecoveryGivesOldOrNew) {
 TEST(AllOrNothing, FailureAtEveryChangeGivesOldOrNew) {
   const Bytes zip = Archive(NewVersion());
   const Snapshot oldTree = OldTree();
-  uint64_t changes = 0;
   Snapshot newTree;
-  {
-    MemoryFileSystem destination;
-    InstallOld(destination);
-    FaultyFileSystem counted(destination);
-    StagedRun run;
-    ASSERT_EQ(run.Run(zip, counted).exitCode, EXIT_OK);
-    changes = counted.Changes();
-    newTree = Take(destination);
-  }
+  uint64_t changes = 0;
+  ASSERT_NO_FATAL_FAILURE(CountChanges(zip, newTree, changes));
   for (uint64_t k = 0; k < changes; ++k) {
     SCOPED_TRACE("change " + std::to_string(k) + " fails");
     MemoryFileSystem destination;
